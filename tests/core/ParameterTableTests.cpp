@@ -45,7 +45,9 @@ TEST (ParameterTable, EveryTableHasOneConsistentEntryPerParameter)
 
         const auto& choices = parameterChoices[(size_t) i];
         if (! choices.empty())
+        {
             EXPECT_EQ ((int) choices.size(), (int) range.end + 1) << parameterIDs[(size_t) i];
+        }
     }
 
     EXPECT_EQ (divisionTexts15.size(), 15u);
