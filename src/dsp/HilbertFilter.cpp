@@ -1,0 +1,150 @@
+#include "dsp/HilbertFilter.h"
+
+#include <juce_core/juce_core.h>
+#if VULMER_HILBERT_SIMD
+#include <juce_dsp/juce_dsp.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Prototype for a band reaching 0.46 of the sample rate; prepare() scales it to the actual rate.
+struct PrototypeSection
+{
+    float coefficientRe, coefficientIm, poleExponentRe, poleExponentIm;
+};
+
+constexpr float prototypeDirect = 0.000262057205f;
+
+constexpr PrototypeSection prototypeSections[HilbertFilter::numSections] = {
+    { -0.000224352087f, 0.00543499039f, -0.00495335972f, 0.00925798807f },
+    { 0.0107500562f, -0.0173890684f, -0.0178594906f, 0.0273493733f },
+    { -0.0456795879f, 0.0229166932f, -0.0413714387f, 0.0744756907f },
+    { 0.112825006f, 0.00278413668f, -0.0882148445f, 0.178349674f },
+    { -0.208067581f, -0.104628958f, -0.179229662f, 0.396013409f },
+    { 0.287178367f, 0.336192399f, -0.338261813f, 0.829229534f },
+    { -0.254675299f, -0.683033884f, -0.557688713f, 1.61298537f },
+    { 0.0481081828f, 0.954061568f, -0.735157728f, 2.79987407f },
+    { 0.22786136f, -0.891273558f, -0.719057381f, 4.16396189f },
+    { -0.365411848f, 0.52508831f, -0.517871022f, 5.29724836f },
+    { 0.280729055f, -0.155131206f, -0.280197471f, 5.99598598f },
+    { -0.0935061797f, 0.00512245856f, -0.0852751359f, 6.30484915f },
+};
+
+constexpr float maxBandTop = 20000.0f;
+constexpr float maxFreqFactor = 0.46f;
+
+// Summed in section order so that the result does not depend on how the update was vectorised.
+float sumInOrder (float first, const float* rest) noexcept
+{
+    float sum = first;
+    for (int i = 1; i < HilbertFilter::numSections; ++i)
+        sum += rest[i];
+    return sum;
+}
+} // namespace
+
+void HilbertFilter::prepare (float sampleRate, int numChannels, float passbandGain)
+{
+    const float freqFactor = std::min (maxBandTop / sampleRate, maxFreqFactor);
+
+    direct = passbandGain * (2.0f * prototypeDirect) * freqFactor;
+
+    for (int i = 0; i < numSections; ++i)
+    {
+        const auto& section = prototypeSections[i];
+        coefficients.re[i] = section.coefficientRe * freqFactor * passbandGain;
+        coefficients.im[i] = section.coefficientIm * freqFactor * passbandGain;
+
+        const float magnitude = std::exp (freqFactor * section.poleExponentRe);
+        const float angle = freqFactor * section.poleExponentIm;
+        poles.re[i] = magnitude * std::cos (angle);
+        poles.im[i] = magnitude * std::sin (angle);
+    }
+
+    states.resize ((size_t) numChannels);
+    reset();
+}
+
+void HilbertFilter::reset() noexcept { std::fill (states.begin(), states.end(), SectionBank{}); }
+
+#if VULMER_HILBERT_SIMD
+using Vec = juce::dsp::SIMDRegister<float>;
+
+std::complex<float> HilbertFilter::process (float x, int channel) noexcept
+{
+    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
+    auto& s = states[(size_t) channel];
+    const auto xv = Vec::expand (x);
+
+    for (int g = 0; g < numSections; g += (int) Vec::size())
+    {
+        const auto sr = Vec::fromRawArray (s.re + g);
+        const auto si = Vec::fromRawArray (s.im + g);
+        const auto pr = Vec::fromRawArray (poles.re + g);
+        const auto pi = Vec::fromRawArray (poles.im + g);
+        ((pr * sr - pi * si) + Vec::fromRawArray (coefficients.re + g) * xv).copyToRawArray (s.re + g);
+        ((pr * si + pi * sr) + Vec::fromRawArray (coefficients.im + g) * xv).copyToRawArray (s.im + g);
+    }
+
+    return { sumInOrder (s.re[0] + direct * x, s.re), sumInOrder (s.im[0], s.im) };
+}
+
+std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int channel) noexcept
+{
+    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
+    auto& s = states[(size_t) channel];
+    const auto zr = Vec::expand (z.real());
+    const auto zi = Vec::expand (z.imag());
+
+    for (int g = 0; g < numSections; g += (int) Vec::size())
+    {
+        const auto sr = Vec::fromRawArray (s.re + g);
+        const auto si = Vec::fromRawArray (s.im + g);
+        const auto pr = Vec::fromRawArray (poles.re + g);
+        const auto pi = Vec::fromRawArray (poles.im + g);
+        const auto cr = Vec::fromRawArray (coefficients.re + g);
+        const auto ci = Vec::fromRawArray (coefficients.im + g);
+        ((pr * sr - pi * si) + (cr * zr - ci * zi)).copyToRawArray (s.re + g);
+        ((pr * si + pi * sr) + (cr * zi + ci * zr)).copyToRawArray (s.im + g);
+    }
+
+    return { sumInOrder (s.re[0] + direct * z.real(), s.re), sumInOrder (s.im[0] + direct * z.imag(), s.im) };
+}
+#else
+std::complex<float> HilbertFilter::process (float x, int channel) noexcept
+{
+    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
+    auto& s = states[(size_t) channel];
+
+    for (int i = 0; i < numSections; ++i)
+    {
+        const float sr = s.re[i];
+        const float si = s.im[i];
+        s.re[i] = (poles.re[i] * sr - poles.im[i] * si) + coefficients.re[i] * x;
+        s.im[i] = (poles.re[i] * si + poles.im[i] * sr) + coefficients.im[i] * x;
+    }
+
+    return { sumInOrder (s.re[0] + direct * x, s.re), sumInOrder (s.im[0], s.im) };
+}
+
+std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int channel) noexcept
+{
+    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
+    auto& s = states[(size_t) channel];
+    const float zr = z.real();
+    const float zi = z.imag();
+
+    for (int i = 0; i < numSections; ++i)
+    {
+        const float sr = s.re[i];
+        const float si = s.im[i];
+        s.re[i] = (poles.re[i] * sr - poles.im[i] * si) + (coefficients.re[i] * zr - coefficients.im[i] * zi);
+        s.im[i] = (poles.re[i] * si + poles.im[i] * sr) + (coefficients.re[i] * zi + coefficients.im[i] * zr);
+    }
+
+    return { sumInOrder (s.re[0] + direct * zr, s.re), sumInOrder (s.im[0] + direct * zi, s.im) };
+}
+#endif

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+/** A twelfth-order recursive filter that makes a signal analytic: it passes positive frequencies
+    and suppresses negative ones.
+
+    It is a bank of twelve complex one-pole sections in parallel plus a direct term, scaled from a
+    fixed prototype to the sample rate. Given a real sample it yields the analytic signal; given a
+    complex sample it removes the negative-frequency part. Sections are stored split (real parts,
+    then imaginary parts) so that four of them update together in one 4-wide vector operation.
+*/
+class HilbertFilter
+{
+public:
+    static constexpr int numSections = 12;
+
+    HilbertFilter() = default;
+
+    /** Scales the prototype to the sample rate and gain and sizes the per-channel states. The only
+        call that allocates.
+    */
+    void prepare (float sampleRate, int numChannels, float passbandGain);
+
+    /** One real sample of the given channel; returns the analytic output sample. */
+    std::complex<float> process (float x, int channel) noexcept;
+
+    /** One complex sample of the given channel; returns it without its negative frequencies. */
+    std::complex<float> processComplex (std::complex<float> z, int channel) noexcept;
+
+    /** Clears every section state of every channel. */
+    void reset() noexcept;
+
+private:
+    friend struct UnitTestAccess;
+
+    /** Twelve complex values, all real parts first, aligned for 4-wide loads. */
+    struct alignas (16) SectionBank
+    {
+        float re[numSections];
+        float im[numSections];
+    };
+
+    SectionBank coefficients{};
+    SectionBank poles{};
+    std::vector<SectionBank> states;
+    float direct = 0.0f;
+};
