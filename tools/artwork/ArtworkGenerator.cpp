@@ -977,7 +977,7 @@ juce::Image ArtworkGenerator::renderRangeThumb()
 {
     auto image = newImage (108, 108);
     juce::Graphics g (image);
-    const juce::Rectangle<float> body (4.0f, 15.0f, 100.0f, 78.0f);
+    const juce::Rectangle<float> body (4.0f, 15.0f, 100.0f, 79.0f);
 
     juce::Path shape;
     shape.addRoundedRectangle (body, 16.0f);
@@ -993,7 +993,7 @@ juce::Image ArtworkGenerator::renderRangeThumb()
     // Two ribbed grips either side of a dark gap.
     for (auto gripX : { 14.0f, 60.0f })
     {
-        const juce::Rectangle<float> grip (gripX, 26.0f, 34.0f, 56.0f);
+        const juce::Rectangle<float> grip (gripX, 26.0f, 34.0f, 57.0f);
         juce::Path gripShape;
         gripShape.addRoundedRectangle (grip, 7.0f);
         g.setGradientFill (juce::ColourGradient (
