@@ -2,6 +2,7 @@
 
 #include "ArtworkPalette.h"
 #include "gui/ControlGeometry.h"
+#include "gui/ValuePopup.h"
 
 #include <cmath>
 
@@ -12,6 +13,24 @@ namespace
 {
 constexpr float artScale = 2.0f; // artwork is authored at twice the editor's size
 constexpr float pi = juce::MathConstants<float>::pi;
+
+/** A curve through a parametric point function, sampled at steps + 1 points from 'from' to 'to'. */
+template <typename PointFunction>
+juce::Path sampledPath (float from, float to, int steps, PointFunction pointAt)
+{
+    juce::Path path;
+    path.startNewSubPath (pointAt (from));
+
+    for (int i = 1; i <= steps; ++i)
+        path.lineTo (pointAt (from + (to - from) * (float) i / (float) steps));
+
+    return path;
+}
+
+juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area)
+{
+    return juce::ColourGradient (top, 0.0f, area.getY(), bottom, 0.0f, area.getBottom(), false);
+}
 
 // The range control's tilted arc in editor coordinates, where the control draws its thumbs.
 struct RangeTrack
@@ -37,20 +56,8 @@ struct RangeTrack
 
     juce::Path line (float from, float to, float offset, int steps = 240) const
     {
-        juce::Path path;
-
-        for (int i = 0; i <= steps; ++i)
-        {
-            const auto t = from + (to - from) * (float) i / (float) steps;
-            const auto p = at (t) + normal (t) * offset;
-
-            if (i == 0)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-        }
-
-        return path;
+        return sampledPath (
+            from, to, steps, [this, offset] (float t) { return at (t) + normal (t) * offset; });
     }
 };
 
@@ -82,19 +89,7 @@ struct FaderTrack
 
     juce::Path line (float from, float to, int steps = 160) const
     {
-        juce::Path path;
-
-        for (int i = 0; i <= steps; ++i)
-        {
-            const auto p = at (from + (to - from) * (float) i / (float) steps);
-
-            if (i == 0)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-        }
-
-        return path;
+        return sampledPath (from, to, steps, [this] (float p) { return at (p); });
     }
 };
 
@@ -157,8 +152,7 @@ void softShadow (juce::Graphics& g,
                  float radius,
                  juce::Point<float> offset)
 {
-    const auto moved = shape.createPathWithRoundedCorners (0.0f);
-    juce::Path shifted (moved);
+    juce::Path shifted (shape);
     shifted.applyTransform (juce::AffineTransform::translation (offset));
     constexpr int layers = 8;
 
@@ -322,8 +316,7 @@ void ArtworkGenerator::drawHousing (juce::Graphics& g)
     housing.addRoundedRectangle (body, 22.0f);
     softShadow (g, housing, 0.6f, 6.0f, { 0.0f, 2.0f });
 
-    g.setGradientFill (juce::ColourGradient (
-        pal::housingTop, 0.0f, body.getY(), pal::housingBottom, 0.0f, body.getBottom(), false));
+    g.setGradientFill (verticalGradient (pal::housingTop, pal::housingBottom, body));
     g.fillPath (housing);
 
     // A broad, faint light from the upper left gives the flat plate some volume.
@@ -338,8 +331,7 @@ void ArtworkGenerator::drawHousing (juce::Graphics& g)
     g.fillPath (housing);
 
     // Bevelled edge: light on top, dark below.
-    g.setGradientFill (juce::ColourGradient (
-        pal::housingEdgeLight, 0.0f, body.getY(), pal::housingEdgeDark, 0.0f, body.getBottom(), false));
+    g.setGradientFill (verticalGradient (pal::housingEdgeLight, pal::housingEdgeDark, body));
     g.strokePath (housing, juce::PathStrokeType (2.0f));
 }
 
@@ -528,16 +520,10 @@ void ArtworkGenerator::drawDomeBezel (juce::Graphics& g)
 
     // Outer chrome-like ring, lit from above, then the dark rim the glass meets.
     const auto bounds = dome.outline (1.13f).getBounds();
-    g.setGradientFill (juce::ColourGradient (pal::housingEdgeLight.brighter (0.4f),
-                                             0.0f,
-                                             bounds.getY(),
-                                             pal::housingEdgeDark,
-                                             0.0f,
-                                             bounds.getBottom(),
-                                             false));
+    g.setGradientFill (
+        verticalGradient (pal::housingEdgeLight.brighter (0.4f), pal::housingEdgeDark, bounds));
     g.fillPath (dome.outline (1.13f));
-    g.setGradientFill (juce::ColourGradient (
-        pal::housingEdgeDark, 0.0f, bounds.getY(), pal::housingTop, 0.0f, bounds.getBottom(), false));
+    g.setGradientFill (verticalGradient (pal::housingEdgeDark, pal::housingTop, bounds));
     g.fillPath (dome.outline (1.09f));
     g.setColour (pal::rim);
     g.fillPath (dome.outline (1.045f));
@@ -566,8 +552,9 @@ void ArtworkGenerator::fillDome (juce::Image& image, juce::Point<int> origin, fl
             const auto v = (editorPoint.y - dome.centre.y) / dome.halfHeight;
 
             // Reflection of a window: a soft band near the top and a faint spot low on the right.
-            const auto band = std::exp (-std::pow ((v + 0.70f) / 0.11f, 2.0f))
-                              * (1.0f - smoothStep (0.45f, 0.85f, std::abs (u + 0.05f)));
+            const auto upward = -v / std::max (std::hypot (u, v), 1.0e-3f);
+            const auto band =
+                std::exp (-std::pow ((r - 0.83f) / 0.055f, 2.0f)) * smoothStep (0.35f, 0.9f, upward);
             const auto spot =
                 std::exp (-(std::pow ((u - 0.62f) / 0.14f, 2.0f) + std::pow ((v - 0.62f) / 0.10f, 2.0f)));
             const auto highlight = 0.30f * band + 0.12f * spot;
@@ -644,6 +631,49 @@ void ArtworkGenerator::drawFaderSlot (juce::Graphics& g)
                pal::label);
 }
 
+void ArtworkGenerator::drawSwitch (juce::Graphics& g,
+                                   juce::Rectangle<float> area,
+                                   float corner,
+                                   const juce::String& text,
+                                   float textHeight,
+                                   bool lit)
+{
+    juce::Path shape;
+    shape.addRoundedRectangle (area, corner);
+    juce::Path face;
+    face.addRoundedRectangle (area.reduced (2.0f), corner - 2.0f);
+
+    if (!lit)
+    {
+        softShadow (g, shape, 0.6f, 4.0f, { 0.5f, 2.0f });
+        g.setColour (pal::housingEdgeDark);
+        g.fillPath (shape);
+        g.setGradientFill (verticalGradient (pal::tab.brighter (0.4f), pal::tab, area));
+        g.fillPath (face);
+        drawLabel (g, text, area, textHeight, pal::labelDim);
+        return;
+    }
+
+    // Lit: a faint glow around it, a lime face with a glossy upper half and a dark label.
+    softShadow (g, shape, 0.35f, 7.0f, { 0.0f, 0.0f });
+    g.setColour (pal::lime.withAlpha (0.22f));
+    g.strokePath (shape, juce::PathStrokeType (7.0f));
+    g.setColour (pal::housingEdgeDark);
+    g.fillPath (shape);
+    g.setGradientFill (verticalGradient (pal::limeLight, pal::limeDark, area));
+    g.fillPath (face);
+
+    const auto glossArea =
+        area.reduced (juce::jmin (12.0f, corner), 4.0f).withHeight (area.getHeight() * 0.36f);
+    juce::Path gloss;
+    gloss.addRoundedRectangle (glossArea, juce::jmin (corner, glossArea.getHeight() * 0.5f));
+    g.setGradientFill (verticalGradient (juce::Colours::white.withAlpha (0.5f),
+                                         juce::Colours::white.withAlpha (0.0f),
+                                         area.withHeight (area.getHeight() * 0.45f)));
+    g.fillPath (gloss);
+    drawLabel (g, text, area, textHeight, pal::labelOnLime);
+}
+
 void ArtworkGenerator::drawStereoTab (juce::Graphics& g, bool lit)
 {
     // The tab keeps clear of the visualiser, which is stacked above the overlay and would cover its
@@ -652,94 +682,15 @@ void ArtworkGenerator::drawStereoTab (juce::Graphics& g, bool lit)
     const auto tabArea = area.withLeft ((float) geo::Editor::openGLView.getRight() + 9.0f)
                              .reduced (0.0f, 10.0f)
                              .withTrimmedRight (8.0f);
-    juce::Path shape;
-    shape.addRoundedRectangle (tabArea, 11.0f);
-
-    if (!lit)
-    {
-        g.setColour (pal::housingEdgeLight.withAlpha (0.5f));
-        g.fillPath (shape, juce::AffineTransform::translation (0.0f, 1.2f));
-        g.setColour (pal::housingEdgeDark);
-        g.fillPath (shape);
-        g.setGradientFill (juce::ColourGradient (
-            pal::tab.brighter (0.25f), 0.0f, tabArea.getY(), pal::tab, 0.0f, tabArea.getBottom(), false));
-        juce::Path face;
-        face.addRoundedRectangle (tabArea.reduced (1.5f), 10.0f);
-        g.fillPath (face);
-        drawLabel (g, "stereo", tabArea, 17.0f, pal::labelDim);
-        return;
-    }
-
-    softShadow (g, shape, 0.35f, 7.0f, { 0.0f, 0.0f });
-    g.setColour (pal::lime.withAlpha (0.22f));
-    g.strokePath (shape, juce::PathStrokeType (7.0f));
-    g.setColour (pal::housingEdgeDark);
-    g.fillPath (shape);
-    juce::Path face;
-    face.addRoundedRectangle (tabArea.reduced (1.5f), 10.0f);
-    g.setGradientFill (juce::ColourGradient (
-        pal::limeLight, 0.0f, tabArea.getY(), pal::limeDark, 0.0f, tabArea.getBottom(), false));
-    g.fillPath (face);
-    juce::Path gloss;
-    gloss.addRoundedRectangle (tabArea.reduced (5.0f, 3.5f).withHeight (tabArea.getHeight() * 0.38f), 8.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.45f),
-                                             0.0f,
-                                             tabArea.getY(),
-                                             juce::Colours::white.withAlpha (0.0f),
-                                             0.0f,
-                                             tabArea.getY() + tabArea.getHeight() * 0.45f,
-                                             false));
-    g.fillPath (gloss);
-    drawLabel (g, "stereo", tabArea, 17.0f, pal::labelOnLime);
+    drawSwitch (g, tabArea, 11.0f, "stereo", 17.0f, lit);
 }
 
 void ArtworkGenerator::drawSyncButton (juce::Graphics& g, bool lit)
 {
-    const auto area = geo::Editor::syncOnImage.toFloat();
     // The top rows of the overlay lie under the range track; the button sits below it.
+    const auto area = geo::Editor::syncOnImage.toFloat();
     const auto buttonArea = area.withTrimmedTop (22.0f).reduced (12.0f, 8.0f);
-    juce::Path shape;
-    shape.addRoundedRectangle (buttonArea, buttonArea.getHeight() * 0.5f);
-    juce::Path face;
-    face.addRoundedRectangle (buttonArea.reduced (2.5f), buttonArea.getHeight() * 0.5f - 2.5f);
-
-    if (!lit)
-    {
-        softShadow (g, shape, 0.6f, 4.0f, { 0.5f, 2.0f });
-        g.setColour (pal::housingEdgeDark);
-        g.fillPath (shape);
-        g.setGradientFill (juce::ColourGradient (pal::tab.brighter (0.45f),
-                                                 0.0f,
-                                                 buttonArea.getY(),
-                                                 pal::tab,
-                                                 0.0f,
-                                                 buttonArea.getBottom(),
-                                                 false));
-        g.fillPath (face);
-        drawLabel (g, "sync", buttonArea, 19.0f, pal::labelDim);
-        return;
-    }
-
-    softShadow (g, shape, 0.35f, 7.0f, { 0.0f, 0.0f });
-    g.setColour (pal::lime.withAlpha (0.22f));
-    g.strokePath (shape, juce::PathStrokeType (7.0f));
-    g.setColour (pal::housingEdgeDark);
-    g.fillPath (shape);
-    g.setGradientFill (juce::ColourGradient (
-        pal::limeLight, 0.0f, buttonArea.getY(), pal::limeDark, 0.0f, buttonArea.getBottom(), false));
-    g.fillPath (face);
-    juce::Path gloss;
-    gloss.addRoundedRectangle (buttonArea.reduced (12.0f, 5.0f).withHeight (buttonArea.getHeight() * 0.36f),
-                               buttonArea.getHeight() * 0.18f);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.5f),
-                                             0.0f,
-                                             buttonArea.getY(),
-                                             juce::Colours::white.withAlpha (0.0f),
-                                             0.0f,
-                                             buttonArea.getY() + buttonArea.getHeight() * 0.45f,
-                                             false));
-    g.fillPath (gloss);
-    drawLabel (g, "sync", buttonArea, 19.0f, pal::labelOnLime);
+    drawSwitch (g, buttonArea, buttonArea.getHeight() * 0.5f, "sync", 19.0f, lit);
 }
 
 void ArtworkGenerator::drawLogo (juce::Graphics& g)
@@ -761,8 +712,7 @@ void ArtworkGenerator::drawLogo (juce::Graphics& g)
 
     softShadow (g, text, 0.7f, 3.0f, { 1.0f, 2.5f });
     const auto bounds = text.getBounds();
-    g.setGradientFill (juce::ColourGradient (
-        pal::limeLight, 0.0f, bounds.getY(), pal::limeDark, 0.0f, bounds.getBottom(), false));
+    g.setGradientFill (verticalGradient (pal::limeLight, pal::limeDark, bounds));
     g.fillPath (text);
     g.setColour (pal::limeDeep.withAlpha (0.9f));
     g.strokePath (text, juce::PathStrokeType (1.0f));
@@ -981,13 +931,11 @@ juce::Image ArtworkGenerator::renderRangeThumb()
 
     juce::Path shape;
     shape.addRoundedRectangle (body, 16.0f);
-    g.setGradientFill (juce::ColourGradient (
-        pal::rimLight, 0.0f, body.getY(), pal::rim.darker (0.6f), 0.0f, body.getBottom(), false));
+    g.setGradientFill (verticalGradient (pal::rimLight, pal::rim.darker (0.6f), body));
     g.fillPath (shape);
     juce::Path face;
     face.addRoundedRectangle (body.reduced (3.0f), 13.0f);
-    g.setGradientFill (juce::ColourGradient (
-        pal::rim.brighter (0.3f), 0.0f, body.getY(), pal::rim, 0.0f, body.getBottom(), false));
+    g.setGradientFill (verticalGradient (pal::rim.brighter (0.3f), pal::rim, body));
     g.fillPath (face);
 
     // Two ribbed grips either side of a dark gap.
@@ -996,8 +944,7 @@ juce::Image ArtworkGenerator::renderRangeThumb()
         const juce::Rectangle<float> grip (gripX, 26.0f, 34.0f, 57.0f);
         juce::Path gripShape;
         gripShape.addRoundedRectangle (grip, 7.0f);
-        g.setGradientFill (juce::ColourGradient (
-            pal::limeLight, 0.0f, grip.getY(), pal::limeDark, 0.0f, grip.getBottom(), false));
+        g.setGradientFill (verticalGradient (pal::limeLight, pal::limeDark, grip));
         g.fillPath (gripShape);
 
         for (int i = 0; i < 4; ++i)
@@ -1112,6 +1059,16 @@ juce::Image ArtworkGenerator::renderPreview (const std::map<juce::String, juce::
                          thumb.getWidth(),
                          thumb.getHeight());
         }
+    }
+
+    // A value pop-up where the vulms knob shows it while dragged.
+    {
+        ValuePopup popup;
+        popup.setBounds (juce::Rectangle<int> (61, 192, 60, 30) + geo::Editor::vulmsSlider.getPosition());
+        popup.setText ("2");
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (popup.getPosition());
+        popup.paintEntireComponent (g, false);
     }
 
     return image;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 
@@ -51,6 +51,12 @@ private:
     void drawStereoTab (juce::Graphics& g, bool lit);
     void drawSyncButton (juce::Graphics& g, bool lit);
     void drawLogo (juce::Graphics& g);
+    void drawSwitch (juce::Graphics& g,
+                     juce::Rectangle<float> area,
+                     float corner,
+                     const juce::String& text,
+                     float textHeight,
+                     bool lit);
     void fillDome (juce::Image& image, juce::Point<int> origin, float scale, bool asMask);
 
     // Pieces drawn into several pictures.
