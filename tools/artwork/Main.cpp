@@ -7,6 +7,8 @@
 // shipping.
 int main (int argc, char** argv)
 {
+    // The preview paints a real pop-up component, which wants the message manager to exist.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
