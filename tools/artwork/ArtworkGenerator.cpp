@@ -189,14 +189,6 @@ void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle
     g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
 }
 
-/** Maps editor coordinates into an overlay picture of the given size that is stretched over
-    the given editor rectangle. */
-juce::AffineTransform editorToOverlay (juce::Rectangle<int> editorArea, juce::Image& image)
-{
-    return juce::AffineTransform::translation (-editorArea.getPosition().toFloat())
-        .scaled ((float) image.getWidth() / (float) editorArea.getWidth(),
-                 (float) image.getHeight() / (float) editorArea.getHeight());
-}
 } // namespace
 
 //==============================================================================
@@ -213,17 +205,31 @@ ArtworkGenerator::ArtworkGenerator (const juce::File& fontFolder)
     };
 
     sansBold = load ("DejaVuSans-Bold.ttf");
-    condensedBold = load ("DejaVuSansCondensed-Bold.ttf");
 }
 
-bool ArtworkGenerator::fontsLoaded() const noexcept
+bool ArtworkGenerator::fontLoaded() const noexcept { return sansBold != nullptr; }
+
+juce::Font ArtworkGenerator::labelFont (float height) const
 {
-    return sansBold != nullptr && condensedBold != nullptr;
+    return juce::Font (sansBold).withHeight (height);
 }
 
-juce::Font ArtworkGenerator::labelFont (float height, bool condensed) const
+juce::Path
+ArtworkGenerator::textPath (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
 {
-    return juce::Font (condensed ? condensedBold : sansBold).withHeight (height);
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font,
+                          text,
+                          area.getX(),
+                          area.getY(),
+                          area.getWidth(),
+                          area.getHeight(),
+                          juce::Justification::centred,
+                          1,
+                          1.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    return path;
 }
 
 std::map<juce::String, juce::Image> ArtworkGenerator::renderAll()
@@ -233,8 +239,10 @@ std::map<juce::String, juce::Image> ArtworkGenerator::renderAll()
     pictures["visualiser_mask.png"] = renderVisualiserMask (pictures["background.png"]);
     pictures["knob_strip.png"] = renderKnobStrip();
     pictures["shifter_strip.png"] = renderShifterStrip();
-    pictures["stereo_on.png"] = renderStereoOn();
-    pictures["sync_on.png"] = renderSyncOn();
+    pictures["stereo_on.png"] =
+        renderLitOverlay (geo::Editor::stereoOnImage, 264, 148, &ArtworkGenerator::drawStereoTab);
+    pictures["sync_on.png"] =
+        renderLitOverlay (geo::Editor::syncOnImage, 306, 172, &ArtworkGenerator::drawSyncButton);
     pictures["range_highlight.png"] = renderRangeHighlight();
     pictures["range_thumb.png"] = renderRangeThumb();
     return pictures;
@@ -252,21 +260,9 @@ void ArtworkGenerator::drawLabel (juce::Graphics& g,
                                   const juce::String& text,
                                   juce::Rectangle<float> area,
                                   float height,
-                                  juce::Colour colour,
-                                  bool condensed)
+                                  juce::Colour colour)
 {
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (labelFont (height, condensed).withExtraKerningFactor (0.04f),
-                          text,
-                          area.getX(),
-                          area.getY(),
-                          area.getWidth(),
-                          area.getHeight(),
-                          juce::Justification::centred,
-                          1,
-                          1.0f);
-    juce::Path path;
-    glyphs.createPath (path);
+    const auto path = textPath (text, area, labelFont (height).withExtraKerningFactor (0.04f));
 
     // A one-pixel dark engraving under the text keeps it legible on every ground.
     juce::Path shadowPath (path);
@@ -440,8 +436,7 @@ void ArtworkGenerator::drawKnobWell (juce::Graphics& g,
 
     // The name on a small engraved tab below the scale.
     const auto textHeight = 13.0f;
-    const auto textWidth =
-        labelFont (textHeight, false).withExtraKerningFactor (0.04f).getStringWidthFloat (label);
+    const auto textWidth = labelFont (textHeight).withExtraKerningFactor (0.04f).getStringWidthFloat (label);
     const juce::Rectangle<float> tabArea (
         centre.x - textWidth * 0.5f - 9.0f, centre.y + outer + 4.0f, textWidth + 18.0f, 19.0f);
     juce::Path tabShape;
@@ -697,18 +692,7 @@ void ArtworkGenerator::drawLogo (juce::Graphics& g)
 {
     const auto area = geo::Editor::linkButton.toFloat().reduced (6.0f, 12.0f);
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (labelFont (60.0f, false).withExtraKerningFactor (-0.02f),
-                          "vulmer",
-                          area.getX(),
-                          area.getY(),
-                          area.getWidth(),
-                          area.getHeight(),
-                          juce::Justification::centred,
-                          1,
-                          1.0f);
-    juce::Path text;
-    glyphs.createPath (text);
+    const auto text = textPath ("vulmer", area, labelFont (60.0f).withExtraKerningFactor (-0.02f));
 
     softShadow (g, text, 0.7f, 3.0f, { 1.0f, 2.5f });
     const auto bounds = text.getBounds();
@@ -868,21 +852,19 @@ juce::Image ArtworkGenerator::renderVisualiserMask (const juce::Image& backgroun
     return mask;
 }
 
-juce::Image ArtworkGenerator::renderStereoOn()
+juce::Image ArtworkGenerator::renderLitOverlay (juce::Rectangle<int> editorArea,
+                                                int width,
+                                                int height,
+                                                void (ArtworkGenerator::*draw) (juce::Graphics&, bool))
 {
-    auto image = newImage (264, 148);
+    // The overlay picture is stretched over its editor rectangle, so it is painted through the inverse of
+    // that stretch: the lit switch lands exactly on the unlit one of the background.
+    auto image = newImage (width, height);
     juce::Graphics g (image);
-    g.addTransform (editorToOverlay (geo::Editor::stereoOnImage, image));
-    drawStereoTab (g, true);
-    return image;
-}
-
-juce::Image ArtworkGenerator::renderSyncOn()
-{
-    auto image = newImage (306, 172);
-    juce::Graphics g (image);
-    g.addTransform (editorToOverlay (geo::Editor::syncOnImage, image));
-    drawSyncButton (g, true);
+    g.addTransform (juce::AffineTransform::translation (-editorArea.getPosition().toFloat())
+                        .scaled ((float) width / (float) editorArea.getWidth(),
+                                 (float) height / (float) editorArea.getHeight()));
+    (this->*draw) (g, true);
     return image;
 }
 

@@ -15,10 +15,10 @@
 class ArtworkGenerator
 {
 public:
-    /** Loads the fonts from the given folder (DejaVu Sans Bold and DejaVu Sans Condensed Bold). */
+    /** Loads the labels' font, DejaVu Sans Bold, from the given folder. */
     explicit ArtworkGenerator (const juce::File& fontFolder);
 
-    bool fontsLoaded() const noexcept;
+    bool fontLoaded() const noexcept;
 
     /** Renders every picture, keyed by its file name. */
     std::map<juce::String, juce::Image> renderAll();
@@ -35,8 +35,10 @@ private:
     juce::Image renderKnobStrip();
     juce::Image renderShifterStrip();
     juce::Image renderVisualiserMask (const juce::Image& background);
-    juce::Image renderStereoOn();
-    juce::Image renderSyncOn();
+    juce::Image renderLitOverlay (juce::Rectangle<int> editorArea,
+                                  int width,
+                                  int height,
+                                  void (ArtworkGenerator::*draw) (juce::Graphics&, bool));
     juce::Image renderRangeHighlight();
     juce::Image renderRangeThumb();
 
@@ -67,11 +69,11 @@ private:
                     const juce::String& text,
                     juce::Rectangle<float> area,
                     float height,
-                    juce::Colour colour,
-                    bool condensed = false);
+                    juce::Colour colour);
 
-    juce::Font labelFont (float height, bool condensed) const;
+    juce::Font labelFont (float height) const;
+    static juce::Path
+    textPath (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font);
 
     juce::Typeface::Ptr sansBold;
-    juce::Typeface::Ptr condensedBold;
 };

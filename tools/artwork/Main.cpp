@@ -40,9 +40,9 @@ int main (int argc, char** argv)
 
     ArtworkGenerator generator (juce::File::getCurrentWorkingDirectory().getChildFile (fontPath));
 
-    if (!generator.fontsLoaded())
+    if (!generator.fontLoaded())
     {
-        std::cerr << "cannot load the DejaVu fonts from " << fontPath << "\n";
+        std::cerr << "cannot load DejaVuSans-Bold.ttf from " << fontPath << "\n";
         return 1;
     }
 
