@@ -1,10 +1,5 @@
 #include "dsp/HilbertFilter.h"
 
-#include <juce_core/juce_core.h>
-#if VULMER_HILBERT_SIMD
-#include <juce_dsp/juce_dsp.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 
@@ -70,23 +65,23 @@ void HilbertFilter::prepare (float sampleRate, int numChannels, float passbandGa
 
 void HilbertFilter::reset() noexcept { std::fill (states.begin(), states.end(), SectionBank{}); }
 
-#if VULMER_HILBERT_SIMD
-using Vec = juce::dsp::SIMDRegister<float>;
-
+// One register holds four sections, so a channel's sample takes three vector steps. Written with
+// explicit registers because the compiler's own vectorisation of the plain loops was about a
+// quarter slower for complex input and no faster for real input.
 std::complex<float> HilbertFilter::process (float x, int channel) noexcept
 {
     jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
     auto& s = states[(size_t) channel];
-    const auto xv = Vec::expand (x);
+    const auto xv = Vector::expand (x);
 
-    for (int g = 0; g < numSections; g += (int) Vec::size())
+    for (int g = 0; g < numSections; g += vectorSize)
     {
-        const auto sr = Vec::fromRawArray (s.re + g);
-        const auto si = Vec::fromRawArray (s.im + g);
-        const auto pr = Vec::fromRawArray (poles.re + g);
-        const auto pi = Vec::fromRawArray (poles.im + g);
-        ((pr * sr - pi * si) + Vec::fromRawArray (coefficients.re + g) * xv).copyToRawArray (s.re + g);
-        ((pr * si + pi * sr) + Vec::fromRawArray (coefficients.im + g) * xv).copyToRawArray (s.im + g);
+        const auto sr = Vector::fromRawArray (s.re + g);
+        const auto si = Vector::fromRawArray (s.im + g);
+        const auto pr = Vector::fromRawArray (poles.re + g);
+        const auto pi = Vector::fromRawArray (poles.im + g);
+        ((pr * sr - pi * si) + Vector::fromRawArray (coefficients.re + g) * xv).copyToRawArray (s.re + g);
+        ((pr * si + pi * sr) + Vector::fromRawArray (coefficients.im + g) * xv).copyToRawArray (s.im + g);
     }
 
     return { sumInOrder (s.re[0] + direct * x, s.re), sumInOrder (s.im[0], s.im) };
@@ -96,55 +91,20 @@ std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int ch
 {
     jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
     auto& s = states[(size_t) channel];
-    const auto zr = Vec::expand (z.real());
-    const auto zi = Vec::expand (z.imag());
+    const auto zr = Vector::expand (z.real());
+    const auto zi = Vector::expand (z.imag());
 
-    for (int g = 0; g < numSections; g += (int) Vec::size())
+    for (int g = 0; g < numSections; g += vectorSize)
     {
-        const auto sr = Vec::fromRawArray (s.re + g);
-        const auto si = Vec::fromRawArray (s.im + g);
-        const auto pr = Vec::fromRawArray (poles.re + g);
-        const auto pi = Vec::fromRawArray (poles.im + g);
-        const auto cr = Vec::fromRawArray (coefficients.re + g);
-        const auto ci = Vec::fromRawArray (coefficients.im + g);
+        const auto sr = Vector::fromRawArray (s.re + g);
+        const auto si = Vector::fromRawArray (s.im + g);
+        const auto pr = Vector::fromRawArray (poles.re + g);
+        const auto pi = Vector::fromRawArray (poles.im + g);
+        const auto cr = Vector::fromRawArray (coefficients.re + g);
+        const auto ci = Vector::fromRawArray (coefficients.im + g);
         ((pr * sr - pi * si) + (cr * zr - ci * zi)).copyToRawArray (s.re + g);
         ((pr * si + pi * sr) + (cr * zi + ci * zr)).copyToRawArray (s.im + g);
     }
 
     return { sumInOrder (s.re[0] + direct * z.real(), s.re), sumInOrder (s.im[0] + direct * z.imag(), s.im) };
 }
-#else
-std::complex<float> HilbertFilter::process (float x, int channel) noexcept
-{
-    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
-    auto& s = states[(size_t) channel];
-
-    for (int i = 0; i < numSections; ++i)
-    {
-        const float sr = s.re[i];
-        const float si = s.im[i];
-        s.re[i] = (poles.re[i] * sr - poles.im[i] * si) + coefficients.re[i] * x;
-        s.im[i] = (poles.re[i] * si + poles.im[i] * sr) + coefficients.im[i] * x;
-    }
-
-    return { sumInOrder (s.re[0] + direct * x, s.re), sumInOrder (s.im[0], s.im) };
-}
-
-std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int channel) noexcept
-{
-    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
-    auto& s = states[(size_t) channel];
-    const float zr = z.real();
-    const float zi = z.imag();
-
-    for (int i = 0; i < numSections; ++i)
-    {
-        const float sr = s.re[i];
-        const float si = s.im[i];
-        s.re[i] = (poles.re[i] * sr - poles.im[i] * si) + (coefficients.re[i] * zr - coefficients.im[i] * zi);
-        s.im[i] = (poles.re[i] * si + poles.im[i] * sr) + (coefficients.re[i] * zi + coefficients.im[i] * zr);
-    }
-
-    return { sumInOrder (s.re[0] + direct * zr, s.re), sumInOrder (s.im[0] + direct * zi, s.im) };
-}
-#endif

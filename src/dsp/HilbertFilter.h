@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <complex>
 #include <vector>
 
@@ -35,11 +37,18 @@ public:
 private:
     friend struct UnitTestAccess;
 
-    /** Twelve complex values, all real parts first, aligned for 4-wide loads. */
-    struct alignas (16) SectionBank
+    using Vector = juce::dsp::SIMDRegister<float>;
+    static constexpr int vectorSize = (int) Vector::size();
+
+    // 12 on 4-wide targets (SSE, NEON): exactly the sections. Wider registers get silent sections
+    // (zero pole and weight) appended so that whole registers can be loaded.
+    static constexpr int storedSections = (numSections + vectorSize - 1) / vectorSize * vectorSize;
+
+    /** Complex values per section, all real parts first, aligned for vector loads. */
+    struct alignas (Vector::SIMDRegisterSize) SectionBank
     {
-        float re[numSections];
-        float im[numSections];
+        float re[storedSections];
+        float im[storedSections];
     };
 
     SectionBank coefficients{};
