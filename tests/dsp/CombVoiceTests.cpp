@@ -1,3 +1,4 @@
+#include "TestSignals.h"
 #include "UnitTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -183,11 +184,8 @@ TEST (CombVoice, LevelFadesAtHalfSpeedThenFullSpeedAndASilentVoicePassesTheInput
     EXPECT_NEAR (samples, 1835 + 8222, 1);
 
     // Silent: the output is the input, and the line holds the latest input, ready for a comeback.
-    juce::AudioBuffer<float> buffer (2, 1000);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, sample (random));
-    const juce::AudioBuffer<float> input (buffer);
+    const auto input = noiseBuffer (2, 1000, 0.5f, 8);
+    auto buffer = input;
 
     const int firstWrite = UnitTestAccess::writeIndex (voice);
     voice.process (buffer);

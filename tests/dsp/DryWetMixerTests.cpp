@@ -1,24 +1,10 @@
+#include "TestSignals.h"
 #include "UnitTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
-
-namespace
-{
-juce::AudioBuffer<float> noise (int numSamples, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, sample (random));
-    return buffer;
-}
-} // namespace
 
 TEST (DryWetMixer, WetAmountIsClampedToTheUnitRange)
 {
@@ -47,7 +33,7 @@ TEST (DryWetMixer, GlideHasA441SampleTimeConstantWhateverTheBlocks)
 {
     // 1 - 0.5 / e after 441 sample frames, mixed in blocks shorter than the dry copy.
     const float expected = 0.816060f;
-    const auto dry = noise (512, 1);
+    const auto dry = noiseBuffer (2, 512, 1.0f, 1);
 
     for (auto blocks :
          { std::vector<int>{ 441 }, std::vector<int>{ 100, 300, 41 }, std::vector<int>{ 1, 440 } })
@@ -56,7 +42,7 @@ TEST (DryWetMixer, GlideHasA441SampleTimeConstantWhateverTheBlocks)
         mixer.setWet (1.0f);
         for (int n : blocks)
         {
-            auto wet = noise (n, 2);
+            auto wet = noiseBuffer (2, n, 1.0f, 2);
             mixer.process (dry, wet);
         }
         EXPECT_NEAR (UnitTestAccess::currentWet (mixer), expected, 1.0e-5f);
@@ -65,8 +51,8 @@ TEST (DryWetMixer, GlideHasA441SampleTimeConstantWhateverTheBlocks)
 
 TEST (DryWetMixer, FullWetPassesTheBlockAndFullDryGivesTheDryCopy)
 {
-    const auto dry = noise (256, 3);
-    const auto processed = noise (256, 4);
+    const auto dry = noiseBuffer (2, 256, 1.0f, 3);
+    const auto processed = noiseBuffer (2, 256, 1.0f, 4);
 
     for (float amount : { 1.0f, 0.0f })
     {

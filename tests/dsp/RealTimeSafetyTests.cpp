@@ -1,10 +1,8 @@
+#include "TestSignals.h"
 #include "UnitTestAccess.h"
 #include "common/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <random>
 
 // After preparation (and, for the limiter, its first block) processing must neither allocate, free
 // nor lock: it runs on the host's audio thread.
@@ -12,17 +10,6 @@ namespace
 {
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
-
-juce::AudioBuffer<float> noiseBlock()
-{
-    std::mt19937 random (11);
-    std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, sample (random));
-    return buffer;
-}
 
 void expectNothingBlocking (const AllocationCounter::Counts& counts)
 {
@@ -38,7 +25,7 @@ TEST (RealTimeSafety, CombVoiceProcessesWithoutAllocatingOrLocking)
     CombVoice voice;
     voice.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
     voice.prepare (sampleRate, 2);
-    auto buffer = noiseBlock();
+    auto buffer = noiseBuffer (2, blockSize, 0.5f, 11);
 
     const auto counts = AllocationCounter::countDuring (
         [&]
@@ -61,7 +48,7 @@ TEST (RealTimeSafety, FrequencyShifterProcessesWithoutAllocatingOrLocking)
 {
     FrequencyShifter shifter;
     shifter.prepare ((float) sampleRate, 2);
-    auto buffer = noiseBlock();
+    auto buffer = noiseBuffer (2, blockSize, 0.5f, 11);
 
     // Active, fading out, silent, fading in, active.
     const auto counts = AllocationCounter::countDuring (
@@ -101,7 +88,7 @@ TEST (RealTimeSafety, LimiterAllocatesOnlyOnItsFirstBlock)
     Limiter limiter;
     limiter.setSampleRate ((float) sampleRate);
     limiter.setThreshold (1.0f);
-    auto buffer = noiseBlock();
+    auto buffer = noiseBuffer (2, blockSize, 0.5f, 11);
     buffer.applyGain (4.0f);
 
     const auto first = AllocationCounter::countDuring ([&] { limiter.process (buffer); });
@@ -120,8 +107,8 @@ TEST (RealTimeSafety, LimiterAllocatesOnlyOnItsFirstBlock)
 TEST (RealTimeSafety, DryWetMixerProcessesWithoutAllocatingOrLocking)
 {
     DryWetMixer mixer;
-    const auto dry = noiseBlock();
-    auto wet = noiseBlock();
+    const auto dry = noiseBuffer (2, blockSize, 0.5f, 11);
+    auto wet = noiseBuffer (2, blockSize, 0.5f, 11);
 
     const auto counts = AllocationCounter::countDuring (
         [&]
