@@ -2,14 +2,23 @@
 
 #include "core/PluginProcessorBase.h"
 #include "core/StateManager.h"
+#include "dsp/CombVoice.h"
+#include "dsp/DryWetMixer.h"
+#include "dsp/FrequencyShifter.h"
+#include "dsp/Limiter.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 
-// The concrete processor: owns the state manager and the audio engine, saves and restores the host
-// state and creates the editor.
+// The concrete processor: owns the state manager and the audio engine (five comb voices in series,
+// two gain-compensation stages, a limiter, a frequency shifter, saturation and the dry/wet mix), saves
+// and restores the host state, creates the editor and offers the visualiser its live values.
 class PluginProcessor : public PluginProcessorBase
 {
 public:
+    static constexpr int numVoices = 5;
+
     PluginProcessor();
     ~PluginProcessor() override;
 
@@ -22,11 +31,67 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Reads the parameters into the engine's cache.
+    // Reads the parameters (and, with sync on, the tempo) into the parameter cache.
     void updateParameters();
+
+    // Display values for the visualiser; lock-free and allocation-free, callable from any thread.
+    float getLfoValue (int voiceIndex) const noexcept;
+    float getVulmagePhase() const noexcept;
+
+    // Read-only views of the engine for tests and the display.
+    float getBpm() const noexcept { return bpm; }
+    bool isHostPlaying() const noexcept { return hostIsPlaying.load (std::memory_order_relaxed); }
+    float getVulmageHz() const noexcept { return vulmageHz.load (std::memory_order_relaxed); }
+    float getVoiceRateHz (int voiceIndex) const noexcept { return rateHz + (float) voiceIndex * spreadHz; }
+    float getVulmsGain() const noexcept { return vulmsGain; }
+    float getLowMaxGain() const noexcept { return lowMaxGain; }
 
     std::unique_ptr<StateManager> stateManager;
 
 private:
+    void processChunk (juce::AudioBuffer<float>& buffer);
+    void readPlayHead();
+    void applyVulmsGain (juce::AudioBuffer<float>& buffer);
+    void applyLowMaxGain (juce::AudioBuffer<float>& buffer);
+
+    juce::AudioBuffer<float> dryBuffer;
+    float bpm = 120.0f;
+    float gainSmoothCoeff = 0.0f;
+    CombVoice voice0, voice1, voice2, voice3, voice4;
+    FrequencyShifter frequencyShifter;
+    Limiter limiter;
+    DryWetMixer mixer;
+
+    // Parameter cache: written only by updateParameters.
+    float vulms = 0.0f;
+    float feed = 0.0f;
+    float rateHz = 0.0f;
+    float spreadHz = 0.0f;
+    float minHz = 0.0f;
+    float maxHz = 0.0f;
+    std::atomic<float> vulmageHz { 0.0f };
+    float dryWet = 0.0f;
+    float phaseDegrees = 0.0f;
+    bool stereo = false;
+    bool sync = false;
+
+    float vulmsGain = 1.0f;
+    float lowMaxGain = 1.0f;
+    std::array<CombVoice*, numVoices> voices { &voice0, &voice1, &voice2, &voice3, &voice4 };
+    std::atomic<bool> hostIsPlaying { false };
+
+    // Bars per cycle for the synced rates and the signed synced shift, in choice-list order.
+    static constexpr std::array<float, 15> divisions15 {
+        16.0f, 12.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.0f, 1.0f, 1.0f / 2.0f, 1.0f / 3.0f, 1.0f / 4.0f,
+        1.0f / 6.0f, 1.0f / 8.0f, 1.0f / 12.0f, 1.0f / 16.0f
+    };
+    static constexpr std::array<float, 31> divisions31 {
+        -1.0f / 16.0f, -1.0f / 12.0f, -1.0f / 8.0f, -1.0f / 6.0f, -1.0f / 4.0f, -1.0f / 3.0f, -1.0f / 2.0f,
+        -1.0f,         -2.0f,         -3.0f,        -4.0f,        -6.0f,        -8.0f,        -12.0f,
+        -16.0f,        0.0f,          16.0f,        12.0f,        8.0f,         6.0f,         4.0f,
+        3.0f,          2.0f,          1.0f,         1.0f / 2.0f,  1.0f / 3.0f,  1.0f / 4.0f,  1.0f / 6.0f,
+        1.0f / 8.0f,   1.0f / 12.0f,  1.0f / 16.0f
+    };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
