@@ -333,9 +333,8 @@ void ArtworkGenerator::drawHousing (juce::Graphics& g)
 
 void ArtworkGenerator::drawScrews (juce::Graphics& g)
 {
-    const juce::Point<float> screws[] = {
-        { 34.0f, 34.0f }, { 926.0f, 34.0f }, { 34.0f, 506.0f }, { 926.0f, 506.0f }
-    };
+    // The lower right corner belongs to the logo, so no screw sits there.
+    const juce::Point<float> screws[] = { { 34.0f, 34.0f }, { 926.0f, 34.0f }, { 34.0f, 506.0f } };
 
     for (auto centre : screws)
     {
