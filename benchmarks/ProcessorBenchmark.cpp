@@ -1,0 +1,87 @@
+#include "core/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+// The whole effect at 48 kHz, stereo, 512-sample blocks, against a peer of five JUCE chorus units in
+// series over the same buffer. Both report a real-time factor: seconds of audio per second of CPU.
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+    }
+
+    void reportRealTimeFactor (benchmark::State& state)
+    {
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                           benchmark::Counter::kIsRate);
+    }
+} // namespace
+
+static void BM_VulmerProcessBlock (benchmark::State& state)
+{
+    PluginProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    auto& parameters = *processor.stateManager;
+    parameters.setParameterValue (VULMS, 5.0f);
+    parameters.setParameterValue (FEED, 0.5f);
+    parameters.setParameterValue (VULMAGE, 3.0f);
+
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    juce::Random random (1);
+    fillNoise (input, random);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealTimeFactor (state);
+}
+BENCHMARK (BM_VulmerProcessBlock)->Unit (benchmark::kMicrosecond);
+
+static void BM_FiveChorusPeer (benchmark::State& state)
+{
+    std::array<juce::dsp::Chorus<float>, 5> choruses;
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    for (size_t k = 0; k < choruses.size(); ++k)
+    {
+        choruses[k].prepare (spec);
+        choruses[k].setRate (0.1f + 0.04f * (float) k);
+        choruses[k].setDepth (0.5f);
+        choruses[k].setFeedback (0.5f);
+        choruses[k].setMix (1.0f);
+    }
+
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    juce::Random random (1);
+    fillNoise (input, random);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        for (auto& chorus : choruses)
+            chorus.process (context);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealTimeFactor (state);
+}
+BENCHMARK (BM_FiveChorusPeer)->Unit (benchmark::kMicrosecond);
