@@ -59,7 +59,10 @@ juce::AudioBuffer<float> renderWithTempo (bool sync, double bpm, const juce::Aud
     auto host = hosttest::loadPlugin (error);
 
     if (host == nullptr)
+    {
+        ADD_FAILURE() << error;
         return {};
+    }
 
     host->setNormalised ("SYNC", sync ? 1.0f : 0.0f);
     host->setFromText ("RATE_SYNC", "1/16");
@@ -70,6 +73,19 @@ juce::AudioBuffer<float> renderWithTempo (bool sync, double bpm, const juce::Aud
     host->getPlayHead().setTempo (bpm);
     host->getPlayHead().setPlaying (true);
     return host->render (input);
+}
+
+// How far apart two renders of the same noise come out at 120 and at 60 bpm.
+float differenceBetweenTempos (bool sync)
+{
+    const auto input = TestSignals::whiteNoise (2, 24000, 0.5f);
+    const auto at120 = renderWithTempo (sync, 120.0, input);
+    const auto at60 = renderWithTempo (sync, 60.0, input);
+
+    if (at120.getNumSamples() != input.getNumSamples() || at60.getNumSamples() != input.getNumSamples())
+        return std::numeric_limits<float>::quiet_NaN();
+
+    return maxDifference (at120, at60, 0);
 }
 } // namespace
 
@@ -86,27 +102,9 @@ TEST (HostAudioEngine, DefaultsKeepLoudNoiseWithinFullScale)
     EXPECT_LE (worstExcess (output, input, 1.0f, 0.0f, settledAfter), 1e-6f);
 }
 
-TEST (HostAudioEngine, SyncedRatesFollowTheHostTempo)
-{
-    const auto input = TestSignals::whiteNoise (2, 24000, 0.5f);
-    const auto at120 = renderWithTempo (true, 120.0, input);
-    const auto at60 = renderWithTempo (true, 60.0, input);
+TEST (HostAudioEngine, SyncedRatesFollowTheHostTempo) { EXPECT_GT (differenceBetweenTempos (true), 1e-2f); }
 
-    ASSERT_EQ (at120.getNumSamples(), input.getNumSamples());
-    ASSERT_EQ (at60.getNumSamples(), input.getNumSamples());
-    EXPECT_GT (maxDifference (at120, at60, 0), 1e-2f);
-}
-
-TEST (HostAudio, FreeRatesIgnoreTheHostTempo)
-{
-    const auto input = TestSignals::whiteNoise (2, 24000, 0.5f);
-    const auto at120 = renderWithTempo (false, 120.0, input);
-    const auto at60 = renderWithTempo (false, 60.0, input);
-
-    ASSERT_EQ (at120.getNumSamples(), input.getNumSamples());
-    ASSERT_EQ (at60.getNumSamples(), input.getNumSamples());
-    EXPECT_EQ (maxDifference (at120, at60, 0), 0.0f);
-}
+TEST (HostAudio, FreeRatesIgnoreTheHostTempo) { EXPECT_EQ (differenceBetweenTempos (false), 0.0f); }
 
 TEST (HostAudio, DryWetZeroSettlesToTheDryInput)
 {
