@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "dsp/SimdMath.h"
 #include "gui/AudioPluginAudioProcessorEditor.h"
 
 #include <chrono>
@@ -164,11 +165,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     frequencyShifter.process (buffer);
 
     for (int ch = 0; ch < numOutputs; ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            samples[i] = std::tanh (samples[i]);
-    }
+        SimdMath::tanhInPlace (buffer.getWritePointer (ch), n);
 
     mixer.setWet (dryWet);
     mixer.process (dryBuffer, buffer);
@@ -210,6 +207,15 @@ void PluginProcessor::applyVulmsGain (juce::AudioBuffer<float>& buffer)
     const auto target = feedFactor * combFactor;
     const auto step = 1.0f - gainSmoothCoeff;
     auto g = vulmsGain;
+
+    // A gain at its fixed point (one more step leaves it unchanged) stays there for the whole
+    // block, which then needs no per-sample recurrence.
+    if (std::isfinite (g) && g + (target - g) * step == g)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), g, buffer.getNumSamples());
+        return;
+    }
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {

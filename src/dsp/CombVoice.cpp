@@ -1,5 +1,8 @@
 #include "dsp/CombVoice.h"
 
+#include "dsp/SimdMath.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +20,8 @@ constexpr float detuneRatio = 1.02f;
 constexpr float lowShelfHz = 300.0f;
 constexpr float highShelfHz = 2000.0f;
 constexpr int maxWrapSteps = 100;
+// Relative disagreement allowed between the vector and the scalar delay before a lane is redone.
+constexpr double delayMargin = 1.0e-6;
 
 float oscillatorValue (float phaseOffset, double phase) noexcept
 {
@@ -139,9 +144,9 @@ void CombVoice::setHostPlaying (bool playing) noexcept
 // The sweep limits never go below the frequency the line was sized for, so the clamp only matters
 // for out-of-contract values (a lower minimum than at prepare, or a NaN), where it keeps the read
 // inside the line.
-int CombVoice::delayForOscillator (float oscillatorValue, float ratio) const noexcept
+int CombVoice::delayForOscillator (float oscillatorValue, float ratio, float minimum) const noexcept
 {
-    const float frequency = minCurrent * std::pow (ratio, oscillatorValue);
+    const float frequency = minimum * std::pow (ratio, oscillatorValue);
     const double samples = sampleRate * (double) (1.0f / frequency);
     const int maxDelay = delayLength - 1;
 
@@ -150,53 +155,121 @@ int CombVoice::delayForOscillator (float oscillatorValue, float ratio) const noe
     return samples < (double) maxDelay ? (int) samples : maxDelay;
 }
 
-// The shelves act only on what is fed back; the output adds the unfiltered delayed sample, and the
-// level crossfades between the comb and the dry input.
-float CombVoice::combSample (float* line,
-                             int delay,
-                             float x,
-                             ShelfFilter& lowShelf,
-                             ShelfFilter& highShelf) noexcept
+// The delay is sampleRate / (minimum * ratio^v) = (sampleRate / minimum) * 2^(-v log2 ratio),
+// evaluated in double precision. The scalar formula rounds four times in single precision, so the
+// two agree to within 3e-7 relative; wherever a whole number of samples (or the clamp) lies within
+// a margin of three times that, the lane takes the scalar formula instead. The delays are
+// therefore exactly those of delayForOscillator, at a fraction of the cost of a power per sample.
+void CombVoice::computeDelays (const float* oscillatorValues,
+                               int* delays,
+                               int numSamples,
+                               bool rangeIsConstant) const noexcept
 {
-    int readIndex = writeIndex - delay;
-    if (readIndex < 0)
-        readIndex += delayLength;
+    using namespace SimdMath;
 
-    const float r = line[readIndex];
-    const float y = highShelf.processSample (lowShelf.processSample (r));
-    line[writeIndex] = y * feedCurrent * levelCurrent + x;
-    return (x + r) * levelCurrent + (1.0f - levelCurrent) * x;
+    int i = 0;
+
+    if (rangeIsConstant)
+    {
+        const float lowest = chunk.minimum[0];
+        const float ratio = chunk.ratio[0];
+        const auto log2Ratio = splat (std::log2 ((double) ratio));
+        const auto scale = splat (sampleRate / (double) lowest);
+        const auto maxDelay = splat ((double) (delayLength - 1));
+        const auto below = splat (1.0 - delayMargin);
+        const auto above = splat (1.0 + delayMargin);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            Doubles values[2], low[2], high[2];
+            toDoubles (_mm_loadu_ps (oscillatorValues + i), values[0], values[1]);
+
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto samples = scale * exp2Coarse (-(values[half] * log2Ratio));
+                low[half] = samples * below;
+                high[half] = samples * above;
+
+                // Non-positive or non-finite lanes give -1 and -2, which never agree.
+                const auto valid = _mm_and_pd (_mm_cmpgt_pd (low[half], splat (0.0)),
+                                               _mm_cmplt_pd (high[half], splat (1.0e9)));
+                low[half] = select (valid, minimum (low[half], maxDelay), splat (-1.0));
+                high[half] = select (valid, minimum (high[half], maxDelay), splat (-2.0));
+            }
+
+            const auto lowDelays = truncateToInts (low[0], low[1]);
+            const auto highDelays = truncateToInts (high[0], high[1]);
+            _mm_storeu_si128 ((__m128i*) (delays + i), lowDelays);
+
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (lowDelays, highDelays)) != 0xffff)
+                for (int lane = i; lane < i + 4; ++lane)
+                    delays[lane] = delayForOscillator (oscillatorValues[lane], ratio, lowest);
+        }
+    }
+
+    for (; i < numSamples; ++i)
+        delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
 }
 
-void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
+bool CombVoice::advanceControls (int numSamples) noexcept
 {
-    jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);
+    const float k = smoothingCoefficient;
 
-    const int numSamples = buffer.getNumSamples();
-    const bool hasRight = numChannels >= 2;
+    // A smoothed value whose next step leaves it unchanged has reached its fixed point and keeps it
+    // for as long as the target stays; such values are written out without the per-sample loop.
+    const auto settled = [k] (float current, float target)
+    { return current + (target - current) * k == current; };
+    const bool rangeSettled = settled (minCurrent, minTarget) && settled (maxCurrent, maxTarget);
 
-    const auto incLeft = (float) (juce::MathConstants<double>::twoPi * lfoRateLeft / sampleRate);
-    const auto incRight = (float) (juce::MathConstants<double>::twoPi * lfoRateRight / sampleRate);
+    if (rangeSettled && settled (feedCurrent, feedTarget) && settled (phaseOffsetCurrent, phaseOffsetTarget))
+    {
+        std::fill_n (chunk.minimum, numSamples, minCurrent);
+        std::fill_n (chunk.ratio, numSamples, maxCurrent / minCurrent);
+        std::fill_n (chunk.feed, numSamples, feedCurrent);
+        std::fill_n (chunk.phaseOffset, numSamples, phaseOffsetCurrent);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            smoothTowards (minCurrent, minTarget, k);
+            smoothTowards (maxCurrent, maxTarget, k);
+            smoothTowards (feedCurrent, feedTarget, k);
+            smoothTowards (phaseOffsetCurrent, phaseOffsetTarget, k);
+            chunk.minimum[i] = minCurrent;
+            chunk.ratio[i] = maxCurrent / minCurrent;
+            chunk.feed[i] = feedCurrent;
+            chunk.phaseOffset[i] = phaseOffsetCurrent;
+        }
+    }
 
-    float* left = buffer.getWritePointer (0);
-    float* right = hasRight ? buffer.getWritePointer (1) : nullptr;
-    float* lineLeft = delayBuffer.getWritePointer (0);
-    float* lineRight = hasRight ? delayBuffer.getWritePointer (1) : nullptr;
+    // Big level jumps start at half speed so that a voice switched on or off eases in.
+    const auto levelStep = [k] (float diff) { return std::abs (diff) > halfSpeedDistance ? k * 0.5f : k; };
+    const float levelDiff = levelTarget - levelCurrent;
 
+    if (levelCurrent + levelDiff * levelStep (levelDiff) == levelCurrent)
+    {
+        std::fill_n (chunk.level, numSamples, levelCurrent);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float diff = levelTarget - levelCurrent;
+            levelCurrent += diff * levelStep (diff);
+            chunk.level[i] = levelCurrent;
+        }
+    }
+
+    // Each oscillator reads its phase before the step; the glide then places the right phase
+    // relative to the advanced left one.
     for (int i = 0; i < numSamples; ++i)
     {
-        smoothTowards (minCurrent, minTarget, smoothingCoefficient);
-        smoothTowards (maxCurrent, maxTarget, smoothingCoefficient);
-        smoothTowards (feedCurrent, feedTarget, smoothingCoefficient);
-        smoothTowards (phaseOffsetCurrent, phaseOffsetTarget, smoothingCoefficient);
-
-        const float lfoLeft = oscillatorValue (phaseOffsetCurrent, phaseLeft);
-        if (hostPlaying)
-            lfoValue.store (lfoLeft, std::memory_order_relaxed);
-        phaseLeft = advancePhase (phaseLeft, incLeft);
-
-        const float lfoRight = oscillatorValue (phaseOffsetCurrent, phaseRight);
-        phaseRight = advancePhase (phaseRight, incRight);
+        const auto offset = (double) chunk.phaseOffset[i];
+        chunk.phaseSumLeft[i] = offset + phaseLeft;
+        phaseLeft = advancePhase (phaseLeft, incrementLeft);
+        chunk.phaseSumRight[i] = offset + phaseRight;
+        phaseRight = advancePhase (phaseRight, incrementRight);
 
         if (resyncActive && resyncRemaining > 0)
         {
@@ -209,30 +282,142 @@ void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
             if (--resyncRemaining == 0)
                 resyncActive = false;
         }
+    }
 
-        const float ratio = maxCurrent / minCurrent;
-        const int delayLeft = delayForOscillator (lfoLeft, ratio);
-        const int delayRight = delayForOscillator (lfoRight, ratio);
+    return rangeSettled;
+}
 
-        // Big level jumps start at half speed so that a voice switched on or off eases in.
-        const float levelDiff = levelTarget - levelCurrent;
-        const float levelStep =
-            std::abs (levelDiff) > halfSpeedDistance ? smoothingCoefficient * 0.5f : smoothingCoefficient;
-        levelCurrent += levelDiff * levelStep;
+namespace
+{
+// The shelves act only on what is fed back; the output adds the unfiltered delayed sample, and the
+// level crossfades between the comb and the dry input.
+inline float combSample (float* line,
+                         int length,
+                         int writeIndex,
+                         int delay,
+                         float x,
+                         ShelfFilter& lowShelf,
+                         ShelfFilter& highShelf,
+                         float feed,
+                         float level) noexcept
+{
+    int readIndex = writeIndex - delay;
+    if (readIndex < 0)
+        readIndex += length;
 
-        if (levelCurrent <= silenceLevel)
+    const float r = line[readIndex];
+    const float y = highShelf.processSample (lowShelf.processSample (r));
+    line[writeIndex] = y * feed * level + x;
+    return (x + r) * level + (1.0f - level) * x;
+}
+
+// Copies samples into a circular line starting at writeIndex.
+void writeIntoLine (float* line, int length, int writeIndex, const float* samples, int numSamples) noexcept
+{
+    while (numSamples > 0)
+    {
+        const int run = std::min (numSamples, length - writeIndex);
+        std::copy_n (samples, run, line + writeIndex);
+        samples += run;
+        numSamples -= run;
+        writeIndex = 0;
+    }
+}
+} // namespace
+
+void CombVoice::processChunk (float* left, float* right, int numSamples) noexcept
+{
+    const bool rangeIsConstant = advanceControls (numSamples);
+    float* lineLeft = delayBuffer.getWritePointer (0);
+    float* lineRight = right != nullptr ? delayBuffer.getWritePointer (1) : nullptr;
+
+    const bool silent = std::all_of (
+        chunk.level, chunk.level + numSamples, [] (float level) { return level <= silenceLevel; });
+
+    if (silent)
+    {
+        // The output is the input; only the line and the display value move on.
+        if (hostPlaying)
+            lfoValue.store (oscillatorValue (0.0f, chunk.phaseSumLeft[numSamples - 1]),
+                            std::memory_order_relaxed);
+
+        writeIntoLine (lineLeft, delayLength, writeIndex, left, numSamples);
+        if (right != nullptr)
+            writeIntoLine (lineRight, delayLength, writeIndex, right, numSamples);
+
+        writeIndex = (int) (((long long) writeIndex + numSamples) % delayLength);
+        return;
+    }
+
+    SimdMath::sineLevels (chunk.phaseSumLeft, chunk.lfoLeft, numSamples);
+    if (hostPlaying)
+        lfoValue.store (chunk.lfoLeft[numSamples - 1], std::memory_order_relaxed);
+    computeDelays (chunk.lfoLeft, chunk.delayLeft, numSamples, rangeIsConstant);
+
+    if (right != nullptr)
+    {
+        SimdMath::sineLevels (chunk.phaseSumRight, chunk.lfoRight, numSamples);
+        computeDelays (chunk.lfoRight, chunk.delayRight, numSamples, rangeIsConstant);
+    }
+
+    // Local copies keep the filter states in registers through the loop.
+    auto lowLeft = lowShelfLeft, highLeft = highShelfLeft, lowRight = lowShelfRight,
+         highRight = highShelfRight;
+    int w = writeIndex;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float level = chunk.level[i];
+
+        if (level <= silenceLevel)
         {
-            lineLeft[writeIndex] = left[i];
-            if (hasRight)
-                lineRight[writeIndex] = right[i];
+            lineLeft[w] = left[i];
+            if (right != nullptr)
+                lineRight[w] = right[i];
         }
         else
         {
-            left[i] = combSample (lineLeft, delayLeft, left[i], lowShelfLeft, highShelfLeft);
-            if (hasRight)
-                right[i] = combSample (lineRight, delayRight, right[i], lowShelfRight, highShelfRight);
+            const float feedNow = chunk.feed[i];
+            left[i] = combSample (
+                lineLeft, delayLength, w, chunk.delayLeft[i], left[i], lowLeft, highLeft, feedNow, level);
+            if (right != nullptr)
+                right[i] = combSample (lineRight,
+                                       delayLength,
+                                       w,
+                                       chunk.delayRight[i],
+                                       right[i],
+                                       lowRight,
+                                       highRight,
+                                       feedNow,
+                                       level);
         }
 
-        writeIndex = (writeIndex + 1) % delayLength;
+        if (++w == delayLength)
+            w = 0;
+    }
+
+    writeIndex = w;
+    lowShelfLeft = lowLeft;
+    highShelfLeft = highLeft;
+    lowShelfRight = lowRight;
+    highShelfRight = highRight;
+}
+
+void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);
+
+    const int numSamples = buffer.getNumSamples();
+
+    incrementLeft = (float) (juce::MathConstants<double>::twoPi * lfoRateLeft / sampleRate);
+    incrementRight = (float) (juce::MathConstants<double>::twoPi * lfoRateRight / sampleRate);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int length = std::min (chunkSize, numSamples - start);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, length);
     }
 }

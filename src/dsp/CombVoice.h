@@ -53,9 +53,36 @@ public:
 private:
     friend struct UnitTestAccess;
 
-    int delayForOscillator (float oscillatorValue, float ratio) const noexcept;
-    float
-    combSample (float* line, int delay, float x, ShelfFilter& lowShelf, ShelfFilter& highShelf) noexcept;
+    // A block is worked through in chunks of this many samples, each in four passes: the smoothed
+    // values and phases (sequential but cheap), the oscillator values and the delays (vectorised),
+    // then the feedback loop. The per-sample values live here, so processing allocates nothing.
+    static constexpr int chunkSize = 256;
+
+    struct ChunkValues
+    {
+        double phaseSumLeft[chunkSize];
+        double phaseSumRight[chunkSize];
+        float minimum[chunkSize];
+        float ratio[chunkSize];
+        float feed[chunkSize];
+        float phaseOffset[chunkSize];
+        float level[chunkSize];
+        float lfoLeft[chunkSize];
+        float lfoRight[chunkSize];
+        int delayLeft[chunkSize];
+        int delayRight[chunkSize];
+    };
+
+    /** Smooths the sweep limits, feedback, phase offset and level, and runs the phases; returns
+        whether the sweep limits stayed the same over the chunk.
+    */
+    bool advanceControls (int numSamples) noexcept;
+    void computeDelays (const float* oscillatorValues,
+                        int* delays,
+                        int numSamples,
+                        bool rangeIsConstant) const noexcept;
+    int delayForOscillator (float oscillatorValue, float ratio, float minimum) const noexcept;
+    void processChunk (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 0.0;
     int numChannels = 2;
@@ -94,6 +121,9 @@ private:
     float phaseOffsetCurrent = 0.0f;
     bool phaseOffsetInitialised = false;
     bool hostPlaying = false;
+    float incrementLeft = 0.0f;
+    float incrementRight = 0.0f;
+    ChunkValues chunk;
 
     JUCE_DECLARE_NON_COPYABLE (CombVoice)
 };

@@ -17,14 +17,31 @@ void DryWetMixer::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
 
     const int numChannels = juce::jmin (wet.getNumChannels(), dry.getNumChannels());
     const int numSamples = wet.getNumSamples();
+    const float coeff = std::exp (-1.0f / (sampleRate * smoothingTime));
+
+    const float step = 1.0f - coeff;
     const float* const* drySamples = dry.getArrayOfReadPointers();
     float* const* wetSamples = wet.getArrayOfWritePointers();
 
-    const float coeff = std::exp (-1.0f / (sampleRate * smoothingTime));
+    // Once the glide has reached its fixed point (a step no longer changes it) every sample uses
+    // the same amount, and the plain loops vectorise.
+    if (currentWet + (targetWet - currentWet) * step == currentWet)
+    {
+        const float wetAmount = currentWet;
+        const float dryAmount = 1.0f - currentWet;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* drySource = drySamples[ch];
+            float* wetTarget = wetSamples[ch];
+            for (int i = 0; i < numSamples; ++i)
+                wetTarget[i] = dryAmount * drySource[i] + wetAmount * wetTarget[i];
+        }
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        currentWet += (targetWet - currentWet) * (1.0f - coeff);
+        currentWet += (targetWet - currentWet) * step;
 
         for (int ch = 0; ch < numChannels; ++ch)
             wetSamples[ch][i] = (1.0f - currentWet) * drySamples[ch][i] + currentWet * wetSamples[ch][i];

@@ -31,14 +31,7 @@ float Limiter::processSample (float x, int channel)
     if ((size_t) channel >= envelopes.size())
         envelopes.resize ((size_t) channel + 1, 0.0f);
 
-    const float a = std::abs (x);
-    float& e = envelopes[(size_t) channel];
-
-    // A level equal to the envelope counts as falling.
-    e = a + (e - a) * (a > e ? attackCoeff : releaseCoeff);
-
-    // Dividing only above the threshold also keeps a zero envelope away from the division.
-    return e > threshold ? x * (threshold / e) : x;
+    return limit (x, envelopes[(size_t) channel]);
 }
 
 void Limiter::process (juce::AudioBuffer<float>& buffer)
@@ -49,10 +42,24 @@ void Limiter::process (juce::AudioBuffer<float>& buffer)
     if (envelopes.size() < (size_t) numChannels)
         envelopes.resize ((size_t) numChannels, 0.0f);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Each envelope is a recurrence whose every step waits for the previous one; running two
+    // channels side by side lets the processor overlap their chains.
+    int ch = 0;
+    for (; ch + 1 < numChannels; ch += 2)
+    {
+        float* first = buffer.getWritePointer (ch);
+        float* second = buffer.getWritePointer (ch + 1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            first[i] = limit (first[i], envelopes[(size_t) ch]);
+            second[i] = limit (second[i], envelopes[(size_t) ch + 1]);
+        }
+    }
+
+    if (ch < numChannels)
     {
         float* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i], ch);
+            samples[i] = limit (samples[i], envelopes[(size_t) ch]);
     }
 }

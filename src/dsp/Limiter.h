@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <vector>
 
 /** A peak-envelope limiter with one envelope per channel and no look-ahead.
@@ -32,6 +33,17 @@ private:
     friend struct UnitTestAccess;
 
     void updateCoefficients();
+
+    float limit (float x, float& envelope) const noexcept
+    {
+        const float a = std::abs (x);
+
+        // A level equal to the envelope counts as falling.
+        envelope = a + (envelope - a) * (a > envelope ? attackCoeff : releaseCoeff);
+
+        // Dividing only above the threshold also keeps a zero envelope away from the division.
+        return envelope > threshold ? x * (threshold / envelope) : x;
+    }
 
     float threshold = 0.8f;
     float attackSeconds = 0.005f;
