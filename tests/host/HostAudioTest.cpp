@@ -130,6 +130,25 @@ TEST (HostAudio, HostBypassPassesTheInputUnchanged)
     EXPECT_EQ (maxDifference (host->render (input), input, 0), 0.0f);
 }
 
+// A VST3 host may switch the input bus off whatever the plug-in's layout check says (JUCE's client
+// allows it); the plug-in then sees silence on its input and must still produce sound output.
+TEST (HostAudio, DisabledInputBusStillGivesFiniteOutput)
+{
+    LOAD_PLUGIN_OR_FAIL (host);
+    host->setFromText ("VULMS", "5");
+    host->setFromText ("FEED", "0.95");
+    host->prepare (48000.0, 512, juce::AudioChannelSet::disabled());
+
+    ASSERT_EQ (host->getInstance().getTotalNumInputChannels(), 0);
+    ASSERT_EQ (host->getInstance().getTotalNumOutputChannels(), 2);
+
+    const auto input = TestSignals::whiteNoise (2, 24000, 0.5f);
+    const auto output = host->render (input);
+
+    ASSERT_TRUE (allFinite (output));
+    EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.0f);
+}
+
 // The harshest settings at every supported rate and block size, with empty blocks in between:
 // the output stays finite and, for input within full scale, within full scale.
 struct ExtremeCase

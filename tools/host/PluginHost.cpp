@@ -194,7 +194,7 @@ bool PluginHost::supportsLayout (const juce::AudioChannelSet& input, const juce:
     const auto supported = instance->checkBusesLayoutSupported (layout);
 
     if (wasPrepared)
-        prepare (sampleRate, blockSize);
+        prepare (sampleRate, blockSize, inputLayout);
 
     return supported;
 }
@@ -307,18 +307,17 @@ void PluginHost::setPluginState (const juce::MemoryBlock& pluginBlock)
     setHostState (Vst3StateLayout::hostStateFromComponentState (Vst3StateLayout::joinComponentState (parts)));
 }
 
-void PluginHost::prepare (double newSampleRate, int newBlockSize)
+void PluginHost::prepare (double newSampleRate, int newBlockSize, const juce::AudioChannelSet& input)
 {
     if (prepared)
         instance->releaseResources();
 
-    // Stereo in and out is the only arrangement an effect of this kind is hosted with.
-    const auto stereo = juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (stereo);
-    layout.outputBuses.add (stereo);
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
     instance->setBusesLayout (layout);
 
+    inputLayout = input;
     sampleRate = newSampleRate;
     blockSize = juce::jmax (1, newBlockSize);
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);

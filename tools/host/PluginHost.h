@@ -106,9 +106,12 @@ public:
     // (bypass state) taken from the current state so that only the plug-in's part changes.
     void setPluginState (const juce::MemoryBlock& pluginBlock);
 
-    // Prepares the instance for stereo processing. Called by load; call again to change the
-    // sample rate or block size.
-    void prepare (double sampleRate, int blockSize);
+    // Prepares the instance for processing with a stereo output and the given input layout
+    // (stereo unless a test asks for another, such as a disabled input bus). Called by load; call
+    // again to change the sample rate, block size or input.
+    void prepare (double sampleRate,
+                  int blockSize,
+                  const juce::AudioChannelSet& input = juce::AudioChannelSet::stereo());
     double getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
 
@@ -131,5 +134,6 @@ private:
     juce::MidiBuffer midi;
     double sampleRate = 0.0;
     int blockSize = 0;
+    juce::AudioChannelSet inputLayout = juce::AudioChannelSet::stereo();
     bool prepared = false;
 };
