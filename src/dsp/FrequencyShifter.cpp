@@ -1,5 +1,8 @@
 #include "dsp/FrequencyShifter.h"
 
+#include "dsp/SimdMath.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,6 +85,62 @@ float FrequencyShifter::nextMix() noexcept
     return shiftMix;
 }
 
+// Runs the filters over a run of samples that all have a non-zero mix (bufferStart in the block,
+// chunkStart in the chunk's values): both filters a channel pair at a time, the rotation between
+// them as one vector step per sample.
+void FrequencyShifter::processRun (float* const* channels,
+                                   int numChannels,
+                                   int bufferStart,
+                                   int chunkStart,
+                                   int numSamples) noexcept
+{
+    const float* mix = chunk.mix + chunkStart;
+    const float* c = chunk.cosine + chunkStart;
+    const float* s = chunk.sine + chunkStart;
+
+    int ch = 0;
+    for (; ch + 1 < numChannels; ch += 2)
+    {
+        float* first = channels[ch] + bufferStart;
+        float* second = channels[ch + 1] + bufferStart;
+        analysisFilter.processPair (first, second, chunk.analytic, numSamples, ch);
+
+        // (c re - s im, s re + c im) per channel, as c a + s (-im, re).
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float* a = chunk.analytic + 4 * i;
+            const float turned[4] = { -a[1], a[0], -a[3], a[2] };
+            for (int k = 0; k < 4; ++k)
+                a[k] = c[i] * a[k] + s[i] * turned[k];
+        }
+
+        synthesisFilter.processComplexPairToReal (
+            chunk.analytic, chunk.shifted[0], chunk.shifted[1], numSamples, ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            first[i] = (chunk.shifted[0][i] * shiftedLevel + first[i]) * mix[i] + (1.0f - mix[i]) * first[i];
+            second[i] =
+                (chunk.shifted[1][i] * shiftedLevel + second[i]) * mix[i] + (1.0f - mix[i]) * second[i];
+        }
+    }
+
+    // A channel left without a partner goes through the per-sample filters.
+    for (; ch < numChannels; ++ch)
+    {
+        float* samples = channels[ch] + bufferStart;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            const auto a = analysisFilter.process (x, ch);
+            const std::complex<float> rotated{ c[i] * a.real() - s[i] * a.imag(),
+                                               s[i] * a.real() + c[i] * a.imag() };
+            const float y = synthesisFilter.processComplex (rotated, ch).real();
+            samples[i] = (y * shiftedLevel + x) * mix[i] + (1.0f - mix[i]) * x;
+        }
+    }
+}
+
 void FrequencyShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
@@ -91,27 +150,38 @@ void FrequencyShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     const float step = shiftHz * phaseIncrement;
     updateIdleState (numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const float mix = nextMix();
+        const int length = std::min (chunkSize, numSamples - start);
 
-        // While silent the filters stand still and no cosine or sine is spent.
-        if (mix > 0.0f)
+        for (int i = 0; i < length; ++i)
         {
-            const float c = std::cos (rotationPhase);
-            const float s = std::sin (rotationPhase);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float x = channels[ch][i];
-                const auto a = analysisFilter.process (x, ch);
-                const std::complex<float> rotated{ c * a.real() - s * a.imag(), s * a.real() + c * a.imag() };
-                const float y = synthesisFilter.processComplex (rotated, ch).real();
-                channels[ch][i] = (y * shiftedLevel + x) * mix + (1.0f - mix) * x;
-            }
+            chunk.mix[i] = nextMix();
+            chunk.angle[i] = rotationPhase;
+            rotationPhase += step;
         }
 
-        rotationPhase += step;
+        // While silent the filters stand still and no cosine or sine is spent.
+        if (std::all_of (chunk.mix, chunk.mix + length, [] (float m) { return m == 0.0f; }))
+            continue;
+
+        SimdMath::cosinesAndSines (chunk.angle, chunk.cosine, chunk.sine, length);
+
+        for (int runStart = 0; runStart < length;)
+        {
+            if (!(chunk.mix[runStart] > 0.0f))
+            {
+                ++runStart;
+                continue;
+            }
+
+            int runEnd = runStart + 1;
+            while (runEnd < length && chunk.mix[runEnd] > 0.0f)
+                ++runEnd;
+
+            processRun (channels, numChannels, start + runStart, runStart, runEnd - runStart);
+            runStart = runEnd;
+        }
     }
 
     rotationPhase -= std::floor (rotationPhase * inverseTwoPi) * twoPi;

@@ -34,6 +34,26 @@ private:
 
     void updateIdleState (int numSamples) noexcept;
     float nextMix() noexcept;
+    void processRun (float* const* channels,
+                     int numChannels,
+                     int bufferStart,
+                     int chunkStart,
+                     int numSamples) noexcept;
+
+    // A block is worked through in chunks: the mix and the rotation angle per sample first, then
+    // the filters over each run of samples that are not silent, two channels at a time. The
+    // per-sample values live here, so processing allocates nothing.
+    static constexpr int chunkSize = 256;
+
+    struct ChunkValues
+    {
+        float mix[chunkSize];
+        float angle[chunkSize];
+        float cosine[chunkSize];
+        float sine[chunkSize];
+        float analytic[4 * chunkSize];
+        float shifted[2][chunkSize];
+    };
 
     HilbertFilter analysisFilter;
     HilbertFilter synthesisFilter;
@@ -48,4 +68,5 @@ private:
     float shiftMix = 0.0f;
     int idleLimit = 0;
     int idleSamples = 0;
+    ChunkValues chunk;
 };

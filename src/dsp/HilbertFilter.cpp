@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Prototype for a band reaching 0.46 of the sample rate; prepare() scales it to the actual rate.
@@ -108,3 +112,178 @@ std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int ch
 
     return { sumInOrder (s.re[0] + direct * z.real(), s.re), sumInOrder (s.im[0] + direct * z.imag(), s.im) };
 }
+
+#if JUCE_USE_SSE_INTRINSICS
+namespace
+{
+// Both channels' states live in registers for a whole run: three groups of four sections each for
+// the real and the imaginary parts.
+struct ChannelState
+{
+    __m128 re[3], im[3];
+};
+
+template <typename Bank>
+ChannelState load (const Bank& bank) noexcept
+{
+    ChannelState c;
+    for (int g = 0; g < 3; ++g)
+    {
+        c.re[g] = _mm_load_ps (bank.re + 4 * g);
+        c.im[g] = _mm_load_ps (bank.im + 4 * g);
+    }
+    return c;
+}
+
+template <typename Bank>
+void store (const ChannelState& c, Bank& bank) noexcept
+{
+    for (int g = 0; g < 3; ++g)
+    {
+        _mm_store_ps (bank.re + 4 * g, c.re[g]);
+        _mm_store_ps (bank.im + 4 * g, c.im[g]);
+    }
+}
+
+__m128 sumOfGroups (const __m128 (&groups)[3]) noexcept
+{
+    return _mm_add_ps (_mm_add_ps (groups[0], groups[1]), groups[2]);
+}
+
+// The four lanes of a and b summed: lanes 0 and 1 of the result hold the sum of a and of b.
+__m128 sumLanes (__m128 a, __m128 b) noexcept
+{
+    const auto pairs = _mm_add_ps (_mm_unpacklo_ps (a, b), _mm_unpackhi_ps (a, b));
+    return _mm_add_ps (pairs, _mm_movehl_ps (pairs, pairs));
+}
+} // namespace
+
+void HilbertFilter::processPair (const float* first,
+                                 const float* second,
+                                 float* output,
+                                 int numSamples,
+                                 int firstChannel) noexcept
+{
+    static_assert (storedSections == 12, "three groups of four sections");
+    jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
+
+    auto& bankA = states[(size_t) firstChannel];
+    auto& bankB = states[(size_t) firstChannel + 1];
+    auto a = load (bankA);
+    auto b = load (bankB);
+    const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto xa = _mm_set1_ps (first[i]);
+        const auto xb = _mm_set1_ps (second[i]);
+
+        // The same grouping of operations per section as process(), so the states match it.
+        for (int g = 0; g < 3; ++g)
+        {
+            const auto pr = _mm_load_ps (poles.re + 4 * g);
+            const auto pi = _mm_load_ps (poles.im + 4 * g);
+            const auto cr = _mm_load_ps (coefficients.re + 4 * g);
+            const auto ci = _mm_load_ps (coefficients.im + 4 * g);
+
+            const auto ar = a.re[g], ai = a.im[g], br = b.re[g], bi = b.im[g];
+            a.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai)), _mm_mul_ps (cr, xa));
+            a.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, ai), _mm_mul_ps (pi, ar)), _mm_mul_ps (ci, xa));
+            b.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, br), _mm_mul_ps (pi, bi)), _mm_mul_ps (cr, xb));
+            b.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, bi), _mm_mul_ps (pi, br)), _mm_mul_ps (ci, xb));
+        }
+
+        // [re a, im a] and [re b, im b] from the four lane sums, plus the direct path.
+        const auto sumsA = sumLanes (sumOfGroups (a.re), sumOfGroups (a.im));
+        const auto sumsB = sumLanes (sumOfGroups (b.re), sumOfGroups (b.im));
+        const auto sums = _mm_movelh_ps (sumsA, sumsB);
+        _mm_storeu_ps (output + 4 * i, _mm_add_ps (sums, _mm_mul_ps (directReal, _mm_movelh_ps (xa, xb))));
+    }
+
+    store (a, bankA);
+    store (b, bankB);
+}
+
+void HilbertFilter::processComplexPairToReal (const float* input,
+                                              float* first,
+                                              float* second,
+                                              int numSamples,
+                                              int firstChannel) noexcept
+{
+    jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
+
+    auto& bankA = states[(size_t) firstChannel];
+    auto& bankB = states[(size_t) firstChannel + 1];
+    auto a = load (bankA);
+    auto b = load (bankB);
+    const auto directReal = _mm_setr_ps (direct, direct, 0.0f, 0.0f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto z = _mm_loadu_ps (input + 4 * i);
+        const auto zra = _mm_shuffle_ps (z, z, _MM_SHUFFLE (0, 0, 0, 0));
+        const auto zia = _mm_shuffle_ps (z, z, _MM_SHUFFLE (1, 1, 1, 1));
+        const auto zrb = _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 2, 2, 2));
+        const auto zib = _mm_shuffle_ps (z, z, _MM_SHUFFLE (3, 3, 3, 3));
+
+        for (int g = 0; g < 3; ++g)
+        {
+            const auto pr = _mm_load_ps (poles.re + 4 * g);
+            const auto pi = _mm_load_ps (poles.im + 4 * g);
+            const auto cr = _mm_load_ps (coefficients.re + 4 * g);
+            const auto ci = _mm_load_ps (coefficients.im + 4 * g);
+
+            const auto ar = a.re[g], ai = a.im[g], br = b.re[g], bi = b.im[g];
+            a.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai)),
+                                  _mm_sub_ps (_mm_mul_ps (cr, zra), _mm_mul_ps (ci, zia)));
+            a.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, ai), _mm_mul_ps (pi, ar)),
+                                  _mm_add_ps (_mm_mul_ps (cr, zia), _mm_mul_ps (ci, zra)));
+            b.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, br), _mm_mul_ps (pi, bi)),
+                                  _mm_sub_ps (_mm_mul_ps (cr, zrb), _mm_mul_ps (ci, zib)));
+            b.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, bi), _mm_mul_ps (pi, br)),
+                                  _mm_add_ps (_mm_mul_ps (cr, zib), _mm_mul_ps (ci, zrb)));
+        }
+
+        // Lane 0: real sum of a, lane 1: real sum of b; the direct path takes the real inputs.
+        const auto sums = sumLanes (sumOfGroups (a.re), sumOfGroups (b.re));
+        const auto realInputs = _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto outputs = _mm_add_ps (sums, _mm_mul_ps (directReal, realInputs));
+        first[i] = _mm_cvtss_f32 (outputs);
+        second[i] = _mm_cvtss_f32 (_mm_shuffle_ps (outputs, outputs, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    store (a, bankA);
+    store (b, bankB);
+}
+#else
+// Without SSE the pair calls run the per-sample paths.
+void HilbertFilter::processPair (const float* first,
+                                 const float* second,
+                                 float* output,
+                                 int numSamples,
+                                 int firstChannel) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = process (first[i], firstChannel);
+        const auto b = process (second[i], firstChannel + 1);
+        output[4 * i] = a.real();
+        output[4 * i + 1] = a.imag();
+        output[4 * i + 2] = b.real();
+        output[4 * i + 3] = b.imag();
+    }
+}
+
+void HilbertFilter::processComplexPairToReal (const float* input,
+                                              float* first,
+                                              float* second,
+                                              int numSamples,
+                                              int firstChannel) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        first[i] = processComplex ({ input[4 * i], input[4 * i + 1] }, firstChannel).real();
+        second[i] = processComplex ({ input[4 * i + 2], input[4 * i + 3] }, firstChannel + 1).real();
+    }
+}
+#endif

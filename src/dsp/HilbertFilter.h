@@ -34,6 +34,26 @@ public:
     /** Clears every section state of every channel. */
     void reset() noexcept;
 
+    /** process() for two channels (firstChannel and the next) over a run of samples. The output is
+        interleaved, four floats per sample: real and imaginary part of the first channel, then of
+        the second. The sections' sum is formed pairwise rather than in section order, which
+        differs from process() only in float rounding.
+    */
+    void processPair (const float* first,
+                      const float* second,
+                      float* output,
+                      int numSamples,
+                      int firstChannel) noexcept;
+
+    /** processComplex() for two channels over a run of samples, keeping only the real parts. The
+        input is interleaved as processPair() writes it. Summed pairwise, like processPair().
+    */
+    void processComplexPairToReal (const float* input,
+                                   float* first,
+                                   float* second,
+                                   int numSamples,
+                                   int firstChannel) noexcept;
+
 private:
     friend struct UnitTestAccess;
 

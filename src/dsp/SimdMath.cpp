@@ -40,6 +40,33 @@ void sineLevels (const double* phases, float* levels, int numValues) noexcept
         levels[i] = (float) ((std::sin (phases[i]) + 1.0) * 0.5);
 }
 
+void cosinesAndSines (const float* angles, float* cosines, float* sines, int numValues) noexcept
+{
+    const auto quarterTurn = splat (1.5707963267948966192);
+
+    int i = 0;
+    for (; i + 4 <= numValues; i += 4)
+    {
+        const auto a = _mm_loadu_ps (angles + i);
+
+        // Far outside any angle a running rotation reaches; NaN lanes fail the test too.
+        if (_mm_movemask_ps (_mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), a), _mm_set1_ps (1.0e5f)))
+            != 0xf)
+            break;
+
+        Doubles low, high;
+        toDoubles (a, low, high);
+        _mm_storeu_ps (cosines + i, toFloats (sine (low + quarterTurn), sine (high + quarterTurn)));
+        _mm_storeu_ps (sines + i, toFloats (sine (low), sine (high)));
+    }
+
+    for (; i < numValues; ++i)
+    {
+        cosines[i] = (float) std::cos ((double) angles[i]);
+        sines[i] = (float) std::sin ((double) angles[i]);
+    }
+}
+
 namespace
 {
     Doubles hyperbolicTangent (Doubles x) noexcept

@@ -137,6 +137,11 @@ inline Doubles exp2Coarse (Doubles x) noexcept
 /** levels[i] = (float) ((std::sin (phases[i]) + 1.0) * 0.5), bit for bit, for every input. */
 void sineLevels (const double* phases, float* levels, int numValues) noexcept;
 
+/** cosines[i] and sines[i] of angles[i], each the exact value rounded to float (the library's
+    single-precision cos and sin agree with that except in rare last-bit cases).
+*/
+void cosinesAndSines (const float* angles, float* cosines, float* sines, int numValues) noexcept;
+
 /** samples[i] = tanh (samples[i]), within a unit of single-precision rounding of std::tanh. */
 void tanhInPlace (float* samples, int numValues) noexcept;
 } // namespace SimdMath
