@@ -211,7 +211,7 @@ void CombVoice::computeDelays (const float* oscillatorValues,
         delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
 }
 
-bool CombVoice::advanceControls (int numSamples) noexcept
+CombVoice::ChunkFacts CombVoice::advanceControls (int numSamples) noexcept
 {
     const float k = smoothingCoefficient;
 
@@ -261,6 +261,11 @@ bool CombVoice::advanceControls (int numSamples) noexcept
         }
     }
 
+    // Oscillators that start the chunk at the same phase and rate, with no glide to move them
+    // apart, go through identical steps and stay equal to the last bit.
+    const bool oscillatorsInStep =
+        phaseLeft == phaseRight && incrementLeft == incrementRight && !(resyncActive && resyncRemaining > 0);
+
     // Each oscillator reads its phase before the step; the glide then places the right phase
     // relative to the advanced left one.
     for (int i = 0; i < numSamples; ++i)
@@ -284,7 +289,7 @@ bool CombVoice::advanceControls (int numSamples) noexcept
         }
     }
 
-    return rangeSettled;
+    return { rangeSettled, oscillatorsInStep };
 }
 
 namespace
@@ -327,7 +332,7 @@ void writeIntoLine (float* line, int length, int writeIndex, const float* sample
 
 void CombVoice::processChunk (float* left, float* right, int numSamples) noexcept
 {
-    const bool rangeIsConstant = advanceControls (numSamples);
+    const auto facts = advanceControls (numSamples);
     float* lineLeft = delayBuffer.getWritePointer (0);
     float* lineRight = right != nullptr ? delayBuffer.getWritePointer (1) : nullptr;
 
@@ -352,12 +357,15 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
     SimdMath::sineLevels (chunk.phaseSumLeft, chunk.lfoLeft, numSamples);
     if (hostPlaying)
         lfoValue.store (chunk.lfoLeft[numSamples - 1], std::memory_order_relaxed);
-    computeDelays (chunk.lfoLeft, chunk.delayLeft, numSamples, rangeIsConstant);
+    computeDelays (chunk.lfoLeft, chunk.delayLeft, numSamples, facts.rangeIsConstant);
 
-    if (right != nullptr)
+    // Without detune the right oscillator usually equals the left one, and so do its delays.
+    const int* delaysRight = chunk.delayLeft;
+    if (right != nullptr && !facts.oscillatorsInStep)
     {
         SimdMath::sineLevels (chunk.phaseSumRight, chunk.lfoRight, numSamples);
-        computeDelays (chunk.lfoRight, chunk.delayRight, numSamples, rangeIsConstant);
+        computeDelays (chunk.lfoRight, chunk.delayRight, numSamples, facts.rangeIsConstant);
+        delaysRight = chunk.delayRight;
     }
 
     // Local copies keep the filter states in registers through the loop.
@@ -381,15 +389,8 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
             left[i] = combSample (
                 lineLeft, delayLength, w, chunk.delayLeft[i], left[i], lowLeft, highLeft, feedNow, level);
             if (right != nullptr)
-                right[i] = combSample (lineRight,
-                                       delayLength,
-                                       w,
-                                       chunk.delayRight[i],
-                                       right[i],
-                                       lowRight,
-                                       highRight,
-                                       feedNow,
-                                       level);
+                right[i] = combSample (
+                    lineRight, delayLength, w, delaysRight[i], right[i], lowRight, highRight, feedNow, level);
         }
 
         if (++w == delayLength)

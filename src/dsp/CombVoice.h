@@ -73,10 +73,14 @@ private:
         int delayRight[chunkSize];
     };
 
-    /** Smooths the sweep limits, feedback, phase offset and level, and runs the phases; returns
-        whether the sweep limits stayed the same over the chunk.
-    */
-    bool advanceControls (int numSamples) noexcept;
+    struct ChunkFacts
+    {
+        bool rangeIsConstant;   // the sweep limits stayed the same over the chunk
+        bool oscillatorsInStep; // the right oscillator equalled the left one throughout
+    };
+
+    /** Smooths the sweep limits, feedback, phase offset and level, and runs the phases. */
+    ChunkFacts advanceControls (int numSamples) noexcept;
     void computeDelays (const float* oscillatorValues,
                         int* delays,
                         int numSamples,

@@ -71,8 +71,9 @@ namespace
 {
     Doubles hyperbolicTangent (Doubles x) noexcept
     {
-        // Near zero the odd series; elsewhere 1 - 2 / (e^2|x| + 1), which loses nothing to
-        // cancellation from 1/16 up. Both stay far inside single precision.
+        // Below 1/4 the odd series (the first omitted term is 2e-10 of the result); above, 1 - 2 /
+        // (e^2|x| + 1), where the exponential's 6e-9 becomes at most 1.2e-8 of the result, a fifth
+        // of a float step. Either way the float is the exact value's rounding or its neighbour.
         const auto x2 = x * x;
         auto p = splat (-1382.0 / 155925.0);
         p = p * x2 + splat (62.0 / 2835.0);
@@ -81,12 +82,12 @@ namespace
         p = p * x2 - splat (1.0 / 3.0);
         const auto nearZero = x + x * x2 * p;
 
-        const auto a = minimum (absolute (x), splat (20.0));     // tanh is 1 in single precision by then
-        const auto e = exp2 (a * splat (2.8853900817779268147)); // e^2a
+        const auto a = minimum (absolute (x), splat (20.0)); // tanh is 1 in single precision by then
+        const auto e = exp2Coarse (a * splat (2.8853900817779268147)); // e^2a
         auto away = splat (1.0) - splat (2.0) / (e + splat (1.0));
         away = _mm_or_pd (away, _mm_and_pd (x, splat (-0.0))); // the sign of x
 
-        const auto t = select (_mm_cmplt_pd (absolute (x), splat (0.0625)), nearZero, away);
+        const auto t = select (_mm_cmplt_pd (absolute (x), splat (0.25)), nearZero, away);
         return select (_mm_cmpunord_pd (x, x), x, t);
     }
 
