@@ -156,59 +156,36 @@ int CombVoice::delayForOscillator (float oscillatorValue, float ratio, float min
 }
 
 // The delay is sampleRate / (minimum * ratio^v) = (sampleRate / minimum) * 2^(-v log2 ratio),
-// evaluated in double precision. The scalar formula rounds four times in single precision, so the
-// two agree to within 3e-7 relative; wherever a whole number of samples (or the clamp) lies within
-// a margin of three times that, the lane takes the scalar formula instead. The delays are
-// therefore exactly those of delayForOscillator, at a fraction of the cost of a power per sample.
+// evaluated in vector registers in double precision. The scalar formula rounds four times in single
+// precision, so the two agree to within 3e-7 relative; wherever a whole number of samples (or the
+// cap) lies within a margin of three times that, the lane takes the scalar formula instead. The
+// delays are therefore exactly those of delayForOscillator, at a fraction of the cost of a power
+// per sample.
 void CombVoice::computeDelays (const float* oscillatorValues,
                                int* delays,
                                int numSamples,
                                bool rangeIsConstant) const noexcept
 {
-    using namespace SimdMath;
-
-    int i = 0;
-
-    if (rangeIsConstant)
+    if (!rangeIsConstant)
     {
-        const float lowest = chunk.minimum[0];
-        const float ratio = chunk.ratio[0];
-        const auto log2Ratio = splat (std::log2 ((double) ratio));
-        const auto scale = splat (sampleRate / (double) lowest);
-        const auto maxDelay = splat ((double) (delayLength - 1));
-        const auto below = splat (1.0 - delayMargin);
-        const auto above = splat (1.0 + delayMargin);
-
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            Doubles values[2], low[2], high[2];
-            toDoubles (_mm_loadu_ps (oscillatorValues + i), values[0], values[1]);
-
-            for (int half = 0; half < 2; ++half)
-            {
-                const auto samples = scale * exp2Coarse (-(values[half] * log2Ratio));
-                low[half] = samples * below;
-                high[half] = samples * above;
-
-                // Non-positive or non-finite lanes give -1 and -2, which never agree.
-                const auto valid = _mm_and_pd (_mm_cmpgt_pd (low[half], splat (0.0)),
-                                               _mm_cmplt_pd (high[half], splat (1.0e9)));
-                low[half] = select (valid, minimum (low[half], maxDelay), splat (-1.0));
-                high[half] = select (valid, minimum (high[half], maxDelay), splat (-2.0));
-            }
-
-            const auto lowDelays = truncateToInts (low[0], low[1]);
-            const auto highDelays = truncateToInts (high[0], high[1]);
-            _mm_storeu_si128 ((__m128i*) (delays + i), lowDelays);
-
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (lowDelays, highDelays)) != 0xffff)
-                for (int lane = i; lane < i + 4; ++lane)
-                    delays[lane] = delayForOscillator (oscillatorValues[lane], ratio, lowest);
-        }
+        for (int i = 0; i < numSamples; ++i)
+            delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
+        return;
     }
 
-    for (; i < numSamples; ++i)
-        delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
+    const float lowest = chunk.minimum[0];
+    const float ratio = chunk.ratio[0];
+    SimdMath::approximateDelays (oscillatorValues,
+                                 delays,
+                                 numSamples,
+                                 std::log2 ((double) ratio),
+                                 sampleRate / (double) lowest,
+                                 (double) (delayLength - 1),
+                                 delayMargin);
+
+    for (int i = 0; i < numSamples; ++i)
+        if (delays[i] < 0)
+            delays[i] = delayForOscillator (oscillatorValues[i], ratio, lowest);
 }
 
 CombVoice::ChunkFacts CombVoice::advanceControls (int numSamples) noexcept
