@@ -21,7 +21,7 @@ namespace SimdMath
 namespace
 {
     // Decided once while the library loads, so the audio thread never waits on an initialisation.
-    const bool wideVectors = []
+    const bool wideVectorsSupported = []
     {
 #if VULMER_WIDE_KERNELS
         __builtin_cpu_init();
@@ -31,10 +31,14 @@ namespace
 #endif
     }();
 
+    bool wideVectors = wideVectorsSupported;
+
     using Baseline = Kernels<Sse2>;
 } // namespace
 
 bool usesWideVectors() noexcept { return wideVectors; }
+
+void allowWideVectors (bool allowed) noexcept { wideVectors = allowed && wideVectorsSupported; }
 
 void sineLevels (const double* phases, float* levels, int numValues) noexcept
 {

@@ -34,6 +34,11 @@ void approximateDelays (const float* values,
                         double maxDelay,
                         double margin) noexcept;
 
-/** Whether the AVX2 and FMA paths are in use on this processor. */
+/** Whether the AVX2 and FMA paths are in use. */
 bool usesWideVectors() noexcept;
+
+/** Turns the AVX2 and FMA paths off, or back on where the processor has them, so that tests can
+    check the baseline on any machine. Not for use while audio is processed.
+*/
+void allowWideVectors (bool allowed) noexcept;
 } // namespace SimdMath

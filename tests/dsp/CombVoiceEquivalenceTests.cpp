@@ -1,5 +1,6 @@
 #include "TestSignals.h"
 #include "UnitTestAccess.h"
+#include "VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -231,44 +232,48 @@ const Scenario scenarios[] = {
 
 TEST (CombVoiceEquivalence, MatchesThePlainPerSampleVoiceBitForBit)
 {
-    for (const auto& s : scenarios)
-    {
-        SCOPED_TRACE (s.name);
-        CombVoice voice;
-        ReferenceVoice reference;
-
-        // Prepared the processor's way: a 20 Hz minimum sizes the line.
-        voice.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
-        reference.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
-        voice.prepare (s.sampleRate, s.channels);
-        reference.prepare (s.sampleRate, s.channels);
-
-        for (int block = 0; block < s.numBlocks; ++block)
+    forEachVectorPath (
+        [&]
         {
-            const bool switched = block >= s.switchBlock;
-            const auto& p = switched ? s.after : s.before;
-            const bool playing = s.playFromBlock >= 0 && block >= s.playFromBlock;
+            for (const auto& s : scenarios)
+            {
+                SCOPED_TRACE (s.name);
+                CombVoice voice;
+                ReferenceVoice reference;
 
-            voice.setHostPlaying (playing);
-            reference.setHostPlaying (playing);
-            voice.setParameters (p.rate, p.feed, p.stereo, p.minHz, p.maxHz, p.degrees);
-            reference.setParameters (p.rate, p.feed, p.stereo, p.minHz, p.maxHz, p.degrees);
-            voice.setTargetLevel (switched ? s.levelAfter : s.levelBefore);
-            reference.setTargetLevel (switched ? s.levelAfter : s.levelBefore);
+                // Prepared the processor's way: a 20 Hz minimum sizes the line.
+                voice.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
+                reference.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
+                voice.prepare (s.sampleRate, s.channels);
+                reference.prepare (s.sampleRate, s.channels);
 
-            auto input = noiseBuffer (2, s.blockSize, 0.5f, (unsigned) block + 1);
-            auto expected = input;
-            voice.process (input);
-            reference.process (expected);
+                for (int block = 0; block < s.numBlocks; ++block)
+                {
+                    const bool switched = block >= s.switchBlock;
+                    const auto& p = switched ? s.after : s.before;
+                    const bool playing = s.playFromBlock >= 0 && block >= s.playFromBlock;
 
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (std::memcmp (input.getReadPointer (ch),
-                                        expected.getReadPointer (ch),
-                                        sizeof (float) * (size_t) s.blockSize),
-                           0)
-                    << "block " << block << ", channel " << ch;
+                    voice.setHostPlaying (playing);
+                    reference.setHostPlaying (playing);
+                    voice.setParameters (p.rate, p.feed, p.stereo, p.minHz, p.maxHz, p.degrees);
+                    reference.setParameters (p.rate, p.feed, p.stereo, p.minHz, p.maxHz, p.degrees);
+                    voice.setTargetLevel (switched ? s.levelAfter : s.levelBefore);
+                    reference.setTargetLevel (switched ? s.levelAfter : s.levelBefore);
 
-            ASSERT_EQ (voice.getLfoValue(), reference.lfoValue) << "block " << block;
-        }
-    }
+                    auto input = noiseBuffer (2, s.blockSize, 0.5f, (unsigned) block + 1);
+                    auto expected = input;
+                    voice.process (input);
+                    reference.process (expected);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_EQ (std::memcmp (input.getReadPointer (ch),
+                                                expected.getReadPointer (ch),
+                                                sizeof (float) * (size_t) s.blockSize),
+                                   0)
+                            << "block " << block << ", channel " << ch;
+
+                    ASSERT_EQ (voice.getLfoValue(), reference.lfoValue) << "block " << block;
+                }
+            }
+        });
 }

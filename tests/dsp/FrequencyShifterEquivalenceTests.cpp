@@ -1,5 +1,6 @@
 #include "TestSignals.h"
 #include "UnitTestAccess.h"
+#include "VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -114,40 +115,44 @@ const Scenario scenarios[] = {
 
 TEST (FrequencyShifterEquivalence, MatchesThePlainPerSampleShifterWithinFloatRounding)
 {
-    for (const auto& s : scenarios)
-    {
-        SCOPED_TRACE (s.name);
-        FrequencyShifter shifter;
-        ReferenceShifter reference;
-        shifter.prepare (s.sampleRate, s.channels);
-        reference.prepare (s.sampleRate, s.channels);
-
-        double squaredError = 0.0, squaredSignal = 0.0;
-        float maxError = 0.0f;
-
-        for (size_t block = 0; block < s.shifts.size(); ++block)
+    forEachVectorPath (
+        [&]
         {
-            auto buffer = noiseBuffer (s.channels, s.blockSize, 0.5f, (unsigned) block + 11);
-            auto expected = buffer;
-            shifter.setShift (s.shifts[block]);
-            shifter.process (buffer);
-            reference.process (expected, s.shifts[block]);
+            for (const auto& s : scenarios)
+            {
+                SCOPED_TRACE (s.name);
+                FrequencyShifter shifter;
+                ReferenceShifter reference;
+                shifter.prepare (s.sampleRate, s.channels);
+                reference.prepare (s.sampleRate, s.channels);
 
-            for (int ch = 0; ch < s.channels; ++ch)
-                for (int i = 0; i < s.blockSize; ++i)
+                double squaredError = 0.0, squaredSignal = 0.0;
+                float maxError = 0.0f;
+
+                for (size_t block = 0; block < s.shifts.size(); ++block)
                 {
-                    const float error = buffer.getSample (ch, i) - expected.getSample (ch, i);
-                    maxError = std::max (maxError, std::abs (error));
-                    squaredError += (double) error * error;
-                    squaredSignal += (double) expected.getSample (ch, i) * expected.getSample (ch, i);
-                }
-        }
+                    auto buffer = noiseBuffer (s.channels, s.blockSize, 0.5f, (unsigned) block + 11);
+                    auto expected = buffer;
+                    shifter.setShift (s.shifts[block]);
+                    shifter.process (buffer);
+                    reference.process (expected, s.shifts[block]);
 
-        // Only the order in which the twelve sections are summed (and the last bit of a few
-        // cosines and sines) differs. Either order rounds each sum to within a few float steps
-        // (6e-8 each) of the exact one, and the poles, though close to the unit circle, do not
-        // let those steps build up: the outputs (up to about 1 in size) agree to a few steps.
-        EXPECT_LT (maxError, 2.0e-6f);
-        EXPECT_LT (std::sqrt (squaredError / squaredSignal), 5.0e-7);
-    }
+                    for (int ch = 0; ch < s.channels; ++ch)
+                        for (int i = 0; i < s.blockSize; ++i)
+                        {
+                            const float error = buffer.getSample (ch, i) - expected.getSample (ch, i);
+                            maxError = std::max (maxError, std::abs (error));
+                            squaredError += (double) error * error;
+                            squaredSignal += (double) expected.getSample (ch, i) * expected.getSample (ch, i);
+                        }
+                }
+
+                // Only the order in which the twelve sections are summed (and the last bit of a few
+                // cosines and sines) differs. Either order rounds each sum to within a few float steps
+                // (6e-8 each) of the exact one, and the poles, though close to the unit circle, do not
+                // let those steps build up: the outputs (up to about 1 in size) agree to a few steps.
+                EXPECT_LT (maxError, 2.0e-6f);
+                EXPECT_LT (std::sqrt (squaredError / squaredSignal), 5.0e-7);
+            }
+        });
 }
