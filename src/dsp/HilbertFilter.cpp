@@ -7,6 +7,34 @@
 #include <emmintrin.h>
 #endif
 
+#include "dsp/SimdMath.h"
+
+#if VULMER_WIDE_KERNELS
+// Defined in SimdMathAvx2.cpp, which is compiled for AVX2; used only where SimdMath uses it too.
+namespace HilbertFilterAvx2
+{
+void processPair (const float* poles,
+                  const float* coefficients,
+                  float direct,
+                  float* bankA,
+                  float* bankB,
+                  const float* first,
+                  const float* second,
+                  float* output,
+                  int numSamples) noexcept;
+
+void processComplexPairToReal (const float* poles,
+                               const float* coefficients,
+                               float direct,
+                               float* bankA,
+                               float* bankB,
+                               const float* input,
+                               float* first,
+                               float* second,
+                               int numSamples) noexcept;
+} // namespace HilbertFilterAvx2
+#endif
+
 namespace
 {
 // Prototype for a band reaching 0.46 of the sample rate; prepare() scales it to the actual rate.
@@ -169,6 +197,16 @@ void HilbertFilter::processPair (const float* first,
 
     auto& bankA = states[(size_t) firstChannel];
     auto& bankB = states[(size_t) firstChannel + 1];
+
+#if VULMER_WIDE_KERNELS
+    if (SimdMath::usesWideVectors())
+    {
+        HilbertFilterAvx2::processPair (
+            poles.re, coefficients.re, direct, bankA.re, bankB.re, first, second, output, numSamples);
+        return;
+    }
+#endif
+
     auto a = load (bankA);
     auto b = load (bankB);
     const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
@@ -214,6 +252,16 @@ void HilbertFilter::processComplexPairToReal (const float* input,
 
     auto& bankA = states[(size_t) firstChannel];
     auto& bankB = states[(size_t) firstChannel + 1];
+
+#if VULMER_WIDE_KERNELS
+    if (SimdMath::usesWideVectors())
+    {
+        HilbertFilterAvx2::processComplexPairToReal (
+            poles.re, coefficients.re, direct, bankA.re, bankB.re, input, first, second, numSamples);
+        return;
+    }
+#endif
+
     auto a = load (bankA);
     auto b = load (bankB);
     const auto directReal = _mm_setr_ps (direct, direct, 0.0f, 0.0f);

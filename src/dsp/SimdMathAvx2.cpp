@@ -33,3 +33,131 @@ int delays (const float* values,
     return Wide::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin);
 }
 } // namespace SimdMathAvx2
+
+// The Hilbert filter's channel-pair loops (see HilbertFilter::processPair), here because they need
+// this file's instruction set. A bank is twelve real parts followed by twelve imaginary parts; the
+// two channels share one register, channel A in the low half and B in the high half.
+namespace HilbertFilterAvx2
+{
+namespace
+{
+    __m256 bothHalves (const float* p) noexcept { return _mm256_broadcast_ps ((const __m128*) p); }
+
+    __m256 halves (const float* low, const float* high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (low)), _mm_load_ps (high), 1);
+    }
+
+    void storeHalves (__m256 v, float* low, float* high) noexcept
+    {
+        _mm_store_ps (low, _mm256_castps256_ps128 (v));
+        _mm_store_ps (high, _mm256_extractf128_ps (v, 1));
+    }
+
+    __m256 sumOfGroups (const __m256 (&groups)[3]) noexcept
+    {
+        return _mm256_add_ps (_mm256_add_ps (groups[0], groups[1]), groups[2]);
+    }
+} // namespace
+
+void processPair (const float* poles,
+                  const float* coefficients,
+                  float direct,
+                  float* bankA,
+                  float* bankB,
+                  const float* first,
+                  const float* second,
+                  float* output,
+                  int numSamples) noexcept
+{
+    __m256 re[3], im[3], pr[3], pi[3], cr[3], ci[3];
+    for (int g = 0; g < 3; ++g)
+    {
+        re[g] = halves (bankA + 4 * g, bankB + 4 * g);
+        im[g] = halves (bankA + 12 + 4 * g, bankB + 12 + 4 * g);
+        pr[g] = bothHalves (poles + 4 * g);
+        pi[g] = bothHalves (poles + 12 + 4 * g);
+        cr[g] = bothHalves (coefficients + 4 * g);
+        ci[g] = bothHalves (coefficients + 12 + 4 * g);
+    }
+
+    const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto xa = _mm_set1_ps (first[i]);
+        const auto xb = _mm_set1_ps (second[i]);
+        const auto x = _mm256_insertf128_ps (_mm256_castps128_ps256 (xa), xb, 1);
+
+        for (int g = 0; g < 3; ++g)
+        {
+            const auto r = re[g], m = im[g];
+            re[g] = (pr[g] * r - pi[g] * m) + cr[g] * x;
+            im[g] = (pr[g] * m + pi[g] * r) + ci[g] * x;
+        }
+
+        // Per half [re, im, re, im] of the sums, then [re A, im A, re B, im B] plus the direct path.
+        const auto pairs = _mm256_hadd_ps (sumOfGroups (re), sumOfGroups (im));
+        const auto sums = _mm256_hadd_ps (pairs, pairs);
+        const auto both = _mm_movelh_ps (_mm256_castps256_ps128 (sums), _mm256_extractf128_ps (sums, 1));
+        _mm_storeu_ps (output + 4 * i, _mm_add_ps (both, _mm_mul_ps (directReal, _mm_movelh_ps (xa, xb))));
+    }
+
+    for (int g = 0; g < 3; ++g)
+    {
+        storeHalves (re[g], bankA + 4 * g, bankB + 4 * g);
+        storeHalves (im[g], bankA + 12 + 4 * g, bankB + 12 + 4 * g);
+    }
+}
+
+void processComplexPairToReal (const float* poles,
+                               const float* coefficients,
+                               float direct,
+                               float* bankA,
+                               float* bankB,
+                               const float* input,
+                               float* first,
+                               float* second,
+                               int numSamples) noexcept
+{
+    __m256 re[3], im[3], pr[3], pi[3], cr[3], ci[3];
+    for (int g = 0; g < 3; ++g)
+    {
+        re[g] = halves (bankA + 4 * g, bankB + 4 * g);
+        im[g] = halves (bankA + 12 + 4 * g, bankB + 12 + 4 * g);
+        pr[g] = bothHalves (poles + 4 * g);
+        pi[g] = bothHalves (poles + 12 + 4 * g);
+        cr[g] = bothHalves (coefficients + 4 * g);
+        ci[g] = bothHalves (coefficients + 12 + 4 * g);
+    }
+
+    const auto realParts = _mm256_setr_epi32 (0, 0, 0, 0, 2, 2, 2, 2);
+    const auto imaginaryParts = _mm256_setr_epi32 (1, 1, 1, 1, 3, 3, 3, 3);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto z = _mm256_castps128_ps256 (_mm_loadu_ps (input + 4 * i));
+        const auto zr = _mm256_permutevar8x32_ps (z, realParts);
+        const auto zi = _mm256_permutevar8x32_ps (z, imaginaryParts);
+
+        for (int g = 0; g < 3; ++g)
+        {
+            const auto r = re[g], m = im[g];
+            re[g] = (pr[g] * r - pi[g] * m) + (cr[g] * zr - ci[g] * zi);
+            im[g] = (pr[g] * m + pi[g] * r) + (cr[g] * zi + ci[g] * zr);
+        }
+
+        // Each half summed into all of its lanes; only the real parts are wanted.
+        const auto pairs = _mm256_hadd_ps (sumOfGroups (re), sumOfGroups (re));
+        const auto sums = _mm256_hadd_ps (pairs, pairs);
+        first[i] = _mm256_cvtss_f32 (sums) + direct * input[4 * i];
+        second[i] = _mm_cvtss_f32 (_mm256_extractf128_ps (sums, 1)) + direct * input[4 * i + 2];
+    }
+
+    for (int g = 0; g < 3; ++g)
+    {
+        storeHalves (re[g], bankA + 4 * g, bankB + 4 * g);
+        storeHalves (im[g], bankA + 12 + 4 * g, bankB + 12 + 4 * g);
+    }
+}
+} // namespace HilbertFilterAvx2
