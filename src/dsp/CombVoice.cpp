@@ -345,6 +345,14 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
         delaysRight = chunk.delayRight;
     }
 
+#if defined(__SSE2__)
+    if (right != nullptr)
+    {
+        runFeedbackLoopPaired (left, right, delaysRight, numSamples);
+        return;
+    }
+#endif
+
     // Local copies keep the filter states in registers through the loop.
     auto lowLeft = lowShelfLeft, highLeft = highShelfLeft, lowRight = lowShelfRight,
          highRight = highShelfRight;
@@ -380,6 +388,62 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
     lowShelfRight = lowRight;
     highShelfRight = highRight;
 }
+
+#if defined(__SSE2__)
+// combSample for both channels at once, left in lane 0 and right in lane 1 of each register: the
+// same operations in the same order per lane, with both channels' shelves held in registers.
+void CombVoice::runFeedbackLoopPaired (float* left,
+                                       float* right,
+                                       const int* delaysRight,
+                                       int numSamples) noexcept
+{
+    float* lineLeft = delayBuffer.getWritePointer (0);
+    float* lineRight = delayBuffer.getWritePointer (1);
+    ShelfFilter::Pair low (lowShelfLeft, lowShelfRight);
+    ShelfFilter::Pair high (highShelfLeft, highShelfRight);
+    const auto one = _mm_set1_ps (1.0f);
+    int w = writeIndex;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float level = chunk.level[i];
+
+        if (level <= silenceLevel)
+        {
+            lineLeft[w] = left[i];
+            lineRight[w] = right[i];
+        }
+        else
+        {
+            int readLeft = w - chunk.delayLeft[i];
+            if (readLeft < 0)
+                readLeft += delayLength;
+            int readRight = w - delaysRight[i];
+            if (readRight < 0)
+                readRight += delayLength;
+
+            const auto r = _mm_setr_ps (lineLeft[readLeft], lineRight[readRight], 0.0f, 0.0f);
+            const auto x = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+            const auto l = _mm_set1_ps (level);
+            const auto y = high.processSample (low.processSample (r));
+            const auto fed = y * _mm_set1_ps (chunk.feed[i]) * l + x;
+            const auto out = (x + r) * l + (one - l) * x;
+
+            lineLeft[w] = fed[0];
+            lineRight[w] = fed[1];
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+
+        if (++w == delayLength)
+            w = 0;
+    }
+
+    writeIndex = w;
+    low.storeStates (lowShelfLeft, lowShelfRight);
+    high.storeStates (highShelfLeft, highShelfRight);
+}
+#endif
 
 void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
 {

@@ -87,6 +87,7 @@ private:
                         bool rangeIsConstant) const noexcept;
     int delayForOscillator (float oscillatorValue, float ratio, float minimum) const noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
+    void runFeedbackLoopPaired (float* left, float* right, const int* delaysRight, int numSamples) noexcept;
 
     double sampleRate = 0.0;
     int numChannels = 2;

@@ -49,17 +49,26 @@ void Limiter::process (juce::AudioBuffer<float>& buffer)
     {
         float* first = buffer.getWritePointer (ch);
         float* second = buffer.getWritePointer (ch + 1);
+
+        // Local copies: the samples' pointers could alias the list, which would keep the
+        // envelopes in memory.
+        float firstEnvelope = envelopes[(size_t) ch];
+        float secondEnvelope = envelopes[(size_t) ch + 1];
         for (int i = 0; i < numSamples; ++i)
         {
-            first[i] = limit (first[i], envelopes[(size_t) ch]);
-            second[i] = limit (second[i], envelopes[(size_t) ch + 1]);
+            first[i] = limit (first[i], firstEnvelope);
+            second[i] = limit (second[i], secondEnvelope);
         }
+        envelopes[(size_t) ch] = firstEnvelope;
+        envelopes[(size_t) ch + 1] = secondEnvelope;
     }
 
     if (ch < numChannels)
     {
         float* samples = buffer.getWritePointer (ch);
+        float envelope = envelopes[(size_t) ch];
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = limit (samples[i], envelopes[(size_t) ch]);
+            samples[i] = limit (samples[i], envelope);
+        envelopes[(size_t) ch] = envelope;
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /** A single-precision biquad shelf in transposed direct form II that carries its own sample rate.
 
     The comb voices put a low and a high shelf into every feedback path so that a strongly
@@ -28,6 +32,51 @@ public:
         z2 = b2 * x - a2 * y;
         return y;
     }
+
+#if defined(__SSE2__)
+    /** Two shelves stepped side by side in the low two lanes of one SSE register, each lane exactly
+        as its own processSample() (the same operations in the same order), with the coefficients
+        and states held in registers for a whole run of samples.
+    */
+    class Pair
+    {
+    public:
+        Pair (const ShelfFilter& first, const ShelfFilter& second) noexcept
+            : b0 (lanes (first.b0, second.b0))
+            , b1 (lanes (first.b1, second.b1))
+            , b2 (lanes (first.b2, second.b2))
+            , a1 (lanes (first.a1, second.a1))
+            , a2 (lanes (first.a2, second.a2))
+            , z1 (lanes (first.z1, second.z1))
+            , z2 (lanes (first.z2, second.z2))
+        {
+        }
+
+        void storeStates (ShelfFilter& first, ShelfFilter& second) const noexcept
+        {
+            first.z1 = z1[0];
+            second.z1 = z1[1];
+            first.z2 = z2[0];
+            second.z2 = z2[1];
+        }
+
+        __m128 processSample (__m128 x) noexcept
+        {
+            const auto y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+    private:
+        static __m128 lanes (float first, float second) noexcept
+        {
+            return _mm_setr_ps (first, second, 0.0f, 0.0f);
+        }
+
+        __m128 b0, b1, b2, a1, a2, z1, z2;
+    };
+#endif
 
 private:
     friend struct UnitTestAccess;
