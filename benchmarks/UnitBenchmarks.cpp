@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <vector>
 
 // Cost of each signal unit in the processor's setting: 48 kHz, stereo, 512-sample blocks, denormals
 // flushed. Every figure is reported as ns_per_sample: nanoseconds per stereo sample frame.
@@ -61,19 +62,29 @@ void runBlocks (benchmark::State& state, const juce::AudioBuffer<float>& input, 
                 });
 }
 
-void prepareVoice (CombVoice& voice, float level)
+void prepareVoice (CombVoice& voice, float level, bool detune = true)
 {
-    voice.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
+    voice.setParameters (0.1f, 0.0f, detune, 20.0f, 20000.0f, 0.0f);
     voice.prepare (sampleRate, 2);
     voice.setHostPlaying (true);
-    voice.setParameters (0.3f, 0.8f, true, 20.0f, 20000.0f, 0.0f);
+    voice.setParameters (0.3f, 0.8f, detune, 20.0f, 20000.0f, 0.0f);
     voice.setTargetLevel (level);
 }
 
+// With detune the two oscillators differ and each needs its own values and delays.
 void BM_CombVoiceActive (benchmark::State& state)
 {
     CombVoice voice;
     prepareVoice (voice, 1.0f);
+    runBlocks (state, noiseBlock (0.25f), [&] (auto& buffer) { voice.process (buffer); });
+}
+
+// Without detune (three of the processor's five voices always) the right oscillator shares the
+// left one's values and delays.
+void BM_CombVoiceActiveNoDetune (benchmark::State& state)
+{
+    CombVoice voice;
+    prepareVoice (voice, 1.0f, false);
     runBlocks (state, noiseBlock (0.25f), [&] (auto& buffer) { voice.process (buffer); });
 }
 
@@ -153,6 +164,43 @@ void BM_HilbertComplex (benchmark::State& state)
                 });
 }
 
+// The channel-pair calls the shifter uses, over whole blocks.
+void BM_HilbertRealPair (benchmark::State& state)
+{
+    HilbertFilter filter;
+    filter.prepare ((float) sampleRate, 2, 2.0f);
+    const auto input = noiseBlock (0.25f);
+    std::vector<float> output (4 * blockSize);
+
+    timeBlocks (state,
+                [&]
+                {
+                    filter.processPair (
+                        input.getReadPointer (0), input.getReadPointer (1), output.data(), blockSize, 0);
+                    benchmark::DoNotOptimize (output.data());
+                    benchmark::ClobberMemory();
+                });
+}
+
+void BM_HilbertComplexPairToReal (benchmark::State& state)
+{
+    HilbertFilter filter;
+    filter.prepare ((float) sampleRate, 2, 1.0f);
+    const auto re = noiseBlock (0.25f);
+    std::vector<float> input (4 * blockSize), first (blockSize), second (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        for (int k = 0; k < 4; ++k)
+            input[(size_t) (4 * i + k)] = re.getSample (k / 2, (i + 17 * k) % blockSize);
+
+    timeBlocks (state,
+                [&]
+                {
+                    filter.processComplexPairToReal (input.data(), first.data(), second.data(), blockSize, 0);
+                    benchmark::DoNotOptimize (first.data());
+                    benchmark::ClobberMemory();
+                });
+}
+
 void BM_Limiter (benchmark::State& state)
 {
     Limiter limiter;
@@ -178,10 +226,13 @@ void BM_DryWetMixer (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_CombVoiceActive);
+BENCHMARK (BM_CombVoiceActiveNoDetune);
 BENCHMARK (BM_CombVoiceSilent);
 BENCHMARK (BM_FrequencyShifterActive);
 BENCHMARK (BM_FrequencyShifterSilent);
 BENCHMARK (BM_HilbertReal);
 BENCHMARK (BM_HilbertComplex);
+BENCHMARK (BM_HilbertRealPair);
+BENCHMARK (BM_HilbertComplexPairToReal);
 BENCHMARK (BM_Limiter);
 BENCHMARK (BM_DryWetMixer);
