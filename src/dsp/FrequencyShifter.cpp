@@ -150,7 +150,15 @@ void FrequencyShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     const float step = shiftHz * phaseIncrement;
     updateIdleState (numSamples);
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    // Silent with no fade running: every mix is 0, and only the angle moves on.
+    const bool silent = bypassed && fadeInRemaining == 0 && fadeOutRemaining == 0;
+    if (silent && numSamples > 0)
+        shiftMix = 0.0f;
+
+    for (int i = 0; silent && i < numSamples; ++i)
+        rotationPhase += step;
+
+    for (int start = 0; !silent && start < numSamples; start += chunkSize)
     {
         const int length = std::min (chunkSize, numSamples - start);
 
