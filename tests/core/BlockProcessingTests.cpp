@@ -307,44 +307,84 @@ TEST (DisplayAccessors, LfoValuesOutsideTheVoicesAreZero)
     EXPECT_EQ (engine.processor.getLfoValue (-1), 0.0f);
 }
 
+namespace
+{
+    // A phase reading with the clock read just before and just after it, so that the time between
+    // two readings is known to lie within a bracket whatever the scheduler does.
+    struct TimedPhase
+    {
+        double before, after;
+        float phase;
+    };
+
+    TimedPhase readPhase (const PluginProcessor& processor)
+    {
+        const auto seconds = []
+        { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); };
+        const auto before = seconds();
+        const auto phase = processor.getVulmagePhase();
+        return { before, seconds(), phase };
+    }
+
+    // Checks that the phase moved from a to b at hz cycles per second (hz small enough not to wrap).
+    void expectAdvance (const TimedPhase& a, const TimedPhase& b, float hz)
+    {
+        const auto least = hz * (b.before - a.after);
+        const auto most = hz * (b.after - a.before);
+        auto moved = (double) b.phase - (double) a.phase;
+        if (hz > 0 && moved < -0.5)
+            moved += 1.0;
+        if (hz < 0 && moved > 0.5)
+            moved -= 1.0;
+        EXPECT_GE (moved, std::min (least, most) - 1.0e-4);
+        EXPECT_LE (moved, std::max (least, most) + 1.0e-4);
+    }
+} // namespace
+
 TEST (DisplayAccessors, VulmagePhaseHoldsWhileStoppedAndTurnsWhilePlaying)
 {
     Engine engine;
     TestPlayHead playHead;
     engine.processor.setPlayHead (&playHead);
-    engine.set (VULMAGE, 8.0f);
+    engine.set (VULMAGE, 0.5f);
 
     playHead.set (120.0, false);
     engine.run (1);
-    const auto held = engine.processor.getVulmagePhase();
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_EQ (engine.processor.getVulmagePhase(), held);
+    const auto held = readPhase (engine.processor);
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (engine.processor.getVulmagePhase(), held.phase);
 
+    // After the transport starts, the first call advances only by the time since the previous call,
+    // not by the time the transport stood still.
+    const auto lastStopped = readPhase (engine.processor);
     playHead.set (120.0, true);
     engine.run (1);
-    // Advances only by the time since the previous call, not since the transport stopped.
-    const auto before = engine.processor.getVulmagePhase();
-    std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    const auto after = engine.processor.getVulmagePhase();
-    const auto step = std::fmod (after - before + 1.0f, 1.0f);
-    EXPECT_GT (step, 0.0f);
-    EXPECT_LT (step, 0.5f); // 8 Hz for well under a 1/16 s scheduler delay
-    EXPECT_NEAR (before, held, 0.05f);
+    const auto firstPlaying = readPhase (engine.processor);
+    expectAdvance (lastStopped, firstPlaying, 0.5f);
 
-    engine.set (VULMAGE, -8.0f);
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    expectAdvance (firstPlaying, readPhase (engine.processor), 0.5f);
+
+    // A negative shift runs the phase backwards, wrapping from 0 to just below 1.
+    engine.set (VULMAGE, -2.0f);
     engine.run (1);
-    const auto b2 = engine.processor.getVulmagePhase();
-    std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    const auto a2 = engine.processor.getVulmagePhase();
-    EXPECT_GT (std::fmod (b2 - a2 + 1.0f, 1.0f), 0.0f);
-    EXPECT_GE (a2, 0.0f);
-    EXPECT_LE (a2, 1.0f);
+    auto previous = readPhase (engine.processor);
+    for (int i = 0; i < 12; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        const auto next = readPhase (engine.processor);
+        expectAdvance (previous, next, -2.0f);
+        EXPECT_GE (next.phase, 0.0f);
+        EXPECT_LE (next.phase, 1.0f);
+        previous = next;
+    }
 
+    // No shift holds the phase while playing.
     engine.set (VULMAGE, 0.0f);
     engine.run (1);
-    const auto b3 = engine.processor.getVulmagePhase();
+    const auto still = engine.processor.getVulmagePhase();
     std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    EXPECT_EQ (engine.processor.getVulmagePhase(), b3);
+    EXPECT_EQ (engine.processor.getVulmagePhase(), still);
     engine.processor.setPlayHead (nullptr);
 }
 
@@ -354,28 +394,27 @@ TEST (DisplayAccessors, ConcurrentCallersShareOnePhase)
     TestPlayHead playHead;
     playHead.set (120.0, true);
     engine.processor.setPlayHead (&playHead);
-    engine.set (VULMAGE, 1.0f);
+    engine.set (VULMAGE, 0.25f);
     engine.run (1);
 
-    const auto start = engine.processor.getVulmagePhase();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto start = readPhase (engine.processor);
     std::vector<std::thread> renderers;
     for (int t = 0; t < 2; ++t)
         renderers.emplace_back ([&]
                                 {
-                                    for (int i = 0; i < 20000; ++i)
+                                    // Frame-like pacing: each call's advance stays well above
+                                    // the float resolution of the phase.
+                                    for (int i = 0; i < 200; ++i)
                                     {
                                         const auto p = engine.processor.getVulmagePhase();
                                         ASSERT_TRUE (p >= 0.0f && p <= 1.0f);
+                                        std::this_thread::sleep_for (std::chrono::microseconds (500));
                                     }
                                 });
     for (auto& r : renderers)
         r.join();
-    const auto end = engine.processor.getVulmagePhase();
-    const auto elapsed = std::chrono::duration<float> (std::chrono::steady_clock::now() - t0).count();
 
-    // At 1 Hz the phase moved by the elapsed time (mod 1), however the calls interleaved.
-    const auto moved = std::fmod (end - start + 1.0f, 1.0f);
-    EXPECT_NEAR (moved, std::fmod (elapsed, 1.0f), 0.02f);
+    // However the calls interleaved, the one phase moved by the elapsed time at 0.25 Hz.
+    expectAdvance (start, readPhase (engine.processor), 0.25f);
     engine.processor.setPlayHead (nullptr);
 }
