@@ -175,15 +175,15 @@ void CombVoice::computeDelays (const float* oscillatorValues,
 
     const float lowest = chunk.minimum[0];
     const float ratio = chunk.ratio[0];
-    SimdMath::approximateDelays (oscillatorValues,
-                                 delays,
-                                 numSamples,
-                                 std::log2 ((double) ratio),
-                                 sampleRate / (double) lowest,
-                                 (double) (delayLength - 1),
-                                 delayMargin);
+    const bool someUndecided = SimdMath::approximateDelays (oscillatorValues,
+                                                            delays,
+                                                            numSamples,
+                                                            std::log2 ((double) ratio),
+                                                            sampleRate / (double) lowest,
+                                                            (double) (delayLength - 1),
+                                                            delayMargin);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; someUndecided && i < numSamples; ++i)
         if (delays[i] < 0)
             delays[i] = delayForOscillator (oscillatorValues[i], ratio, lowest);
 }
@@ -242,6 +242,18 @@ CombVoice::ChunkFacts CombVoice::advanceControls (int numSamples) noexcept
     // apart, go through identical steps and stay equal to the last bit.
     const bool oscillatorsInStep =
         phaseLeft == phaseRight && incrementLeft == incrementRight && !(resyncActive && resyncRemaining > 0);
+
+    if (oscillatorsInStep)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            chunk.phaseSumLeft[i] = (double) chunk.phaseOffset[i] + phaseLeft;
+            phaseLeft = advancePhase (phaseLeft, incrementLeft);
+        }
+
+        phaseRight = phaseLeft;
+        return { rangeSettled, oscillatorsInStep };
+    }
 
     // Each oscillator reads its phase before the step; the glide then places the right phase
     // relative to the advanced left one.

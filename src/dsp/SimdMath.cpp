@@ -12,7 +12,7 @@ namespace SimdMathAvx2
 int sineLevels (const double* phases, float* levels, int numValues) noexcept;
 int cosinesAndSines (const float* angles, float* cosines, float* sines, int numValues) noexcept;
 int hyperbolicTangents (float* samples, int numValues) noexcept;
-int delays (const float*, int*, int, double, double, double, double) noexcept;
+int delays (const float*, int*, int, double, double, double, double, bool&) noexcept;
 } // namespace SimdMathAvx2
 #endif
 
@@ -89,7 +89,7 @@ void tanhInPlace (float* samples, int numValues) noexcept
     }
 }
 
-void approximateDelays (const float* values,
+bool approximateDelays (const float* values,
                         int* delays,
                         int numValues,
                         double log2Ratio,
@@ -97,17 +97,19 @@ void approximateDelays (const float* values,
                         double maxDelay,
                         double margin) noexcept
 {
-#if VULMER_WIDE_KERNELS
-    int done = wideVectors
-                   ? SimdMathAvx2::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin)
-                   : 0;
-#else
+    bool undecided = false;
     int done = 0;
+#if VULMER_WIDE_KERNELS
+    if (wideVectors)
+        done =
+            SimdMathAvx2::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin, undecided);
 #endif
-    done +=
-        Baseline::delays (values + done, delays + done, numValues - done, log2Ratio, scale, maxDelay, margin);
+    done += Baseline::delays (
+        values + done, delays + done, numValues - done, log2Ratio, scale, maxDelay, margin, undecided);
 
     for (int i = done; i < numValues; ++i)
         delays[i] = -1;
+
+    return undecided || done < numValues;
 }
 } // namespace SimdMath

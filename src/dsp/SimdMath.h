@@ -24,9 +24,10 @@ void tanhInPlace (float* samples, int numValues) noexcept;
 
 /** delays[i] = min (trunc ((sampleRate / minimum) * 2^(-values[i] log2Ratio)), maxDelay), or -1
     where the value lies within the relative margin of a whole number of samples or of the cap (or
-    is not a positive finite number), so that the caller can settle those few exactly.
+    is not a positive finite number), so that the caller can settle those few exactly. Returns
+    whether there are any such.
 */
-void approximateDelays (const float* values,
+bool approximateDelays (const float* values,
                         int* delays,
                         int numValues,
                         double log2Ratio,

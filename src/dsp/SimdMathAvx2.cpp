@@ -28,9 +28,10 @@ int delays (const float* values,
             double log2Ratio,
             double scale,
             double maxDelay,
-            double margin) noexcept
+            double margin,
+            bool& undecided) noexcept
 {
-    return Wide::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin);
+    return Wide::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin, undecided);
 }
 } // namespace SimdMathAvx2
 

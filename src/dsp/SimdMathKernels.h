@@ -277,8 +277,8 @@ struct Kernels
 
     /** Delays (sampleRate / minimum) * 2^(-v log2 ratio), truncated and capped at maxDelay, for the
         oscillator values v, with -1 where a whole number of samples (or the cap) lies within the
-        relative margin, so that the caller decides those lanes exactly; returns how many values
-        it handled (whole registers only).
+        relative margin, so that the caller decides those lanes exactly (and undecided is set);
+        returns how many values it handled (whole registers only).
     */
     static int delays (const float* values,
                        int* delays,
@@ -286,7 +286,8 @@ struct Kernels
                        double log2Ratio,
                        double scale,
                        double maxDelay,
-                       double margin) noexcept
+                       double margin,
+                       bool& undecided) noexcept
     {
         const auto ratioExponent = splat (-log2Ratio);
         const auto cap = splat (maxDelay);
@@ -306,8 +307,11 @@ struct Kernels
             V::storeTruncated (delays + i, lowCapped);
 
             if (V::truncateDifferently (lowCapped, highCapped))
+            {
+                undecided = true;
                 for (int lane = i; lane < i + V::lanes; ++lane)
                     delays[lane] = -1;
+            }
         }
 
         return i;
