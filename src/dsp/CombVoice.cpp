@@ -188,6 +188,77 @@ void CombVoice::computeDelays (const float* oscillatorValues,
             delays[i] = delayForOscillator (oscillatorValues[i], ratio, lowest);
 }
 
+namespace
+{
+// Whether phase + i * increment, for i up to numSteps, is exactly what numSteps single additions
+// give: true when the phase and the step are whole multiples of 2^-50 and every value stays below
+// 8 in size, because such sums need at most 53 significant bits and no addition (nor the wrap's
+// subtraction of the float 2 pi) rounds. Phases from a transport start or prepare always start on
+// that grid; only a glide can take them off it.
+bool addsExactly (double phase, double increment, int numSteps) noexcept
+{
+    const auto onGrid = [] (double x)
+    {
+        const double scaled = x * 1125899906842624.0; // 2^50
+        return scaled == std::trunc (scaled);
+    };
+
+    const double last = phase + (double) numSteps * increment;
+    return onGrid (phase) && onGrid (increment) && phase >= 0.0 && phase < phaseWrap && std::abs (last) < 8.0;
+}
+} // namespace
+
+// Writes the sums of the phase offset and the phase before each step and returns the phase after
+// the last one. Where the sums are exact (see addsExactly) they are formed independently per
+// sample, which vectorises; otherwise one step after the other.
+double CombVoice::runPhase (double phase,
+                            float increment,
+                            const float* offsets,
+                            double* sums,
+                            int numSamples) noexcept
+{
+    if (!addsExactly (phase, (double) increment, numSamples))
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            sums[i] = (double) offsets[i] + phase;
+            phase = advancePhase (phase, increment);
+        }
+        return phase;
+    }
+
+    // The grid condition keeps every value below 8, so at most one wrap occurs. (The products
+    // i * step have at most 33 significant bits and are exact too.)
+    const auto step = (double) increment;
+    int i = 0;
+
+#if defined(__SSE2__)
+    const auto stepV = _mm_set1_pd (step);
+    const auto phaseV = _mm_set1_pd (phase);
+    const auto wrapV = _mm_set1_pd (phaseWrap);
+    auto index = _mm_setr_pd (0.0, 1.0);
+
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const auto unwrapped = _mm_add_pd (phaseV, _mm_mul_pd (index, stepV));
+        const auto wrapped = _mm_sub_pd (unwrapped, _mm_and_pd (_mm_cmpge_pd (unwrapped, wrapV), wrapV));
+        const auto offset =
+            _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (offsets + i))));
+        _mm_storeu_pd (sums + i, _mm_add_pd (offset, wrapped));
+        index = _mm_add_pd (index, _mm_set1_pd (2.0));
+    }
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        const double unwrapped = phase + (double) i * step;
+        sums[i] = (double) offsets[i] + (unwrapped >= phaseWrap ? unwrapped - phaseWrap : unwrapped);
+    }
+
+    const double end = phase + (double) numSamples * step;
+    return end >= phaseWrap ? end - phaseWrap : end;
+}
+
 CombVoice::ChunkFacts CombVoice::advanceControls (int numSamples) noexcept
 {
     const float k = smoothingCoefficient;
@@ -245,13 +316,16 @@ CombVoice::ChunkFacts CombVoice::advanceControls (int numSamples) noexcept
 
     if (oscillatorsInStep)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            chunk.phaseSumLeft[i] = (double) chunk.phaseOffset[i] + phaseLeft;
-            phaseLeft = advancePhase (phaseLeft, incrementLeft);
-        }
-
+        phaseLeft = runPhase (phaseLeft, incrementLeft, chunk.phaseOffset, chunk.phaseSumLeft, numSamples);
         phaseRight = phaseLeft;
+        return { rangeSettled, oscillatorsInStep };
+    }
+
+    if (!(resyncActive && resyncRemaining > 0))
+    {
+        phaseLeft = runPhase (phaseLeft, incrementLeft, chunk.phaseOffset, chunk.phaseSumLeft, numSamples);
+        phaseRight =
+            runPhase (phaseRight, incrementRight, chunk.phaseOffset, chunk.phaseSumRight, numSamples);
         return { rangeSettled, oscillatorsInStep };
     }
 

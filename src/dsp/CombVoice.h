@@ -81,6 +81,8 @@ private:
 
     /** Smooths the sweep limits, feedback, phase offset and level, and runs the phases. */
     ChunkFacts advanceControls (int numSamples) noexcept;
+    static double
+    runPhase (double phase, float increment, const float* offsets, double* sums, int numSamples) noexcept;
     void computeDelays (const float* oscillatorValues,
                         int* delays,
                         int numSamples,

@@ -154,6 +154,7 @@ public:
     }
 
     float lfoValue = 0.0f;
+    double phaseLeft = 0.0, phaseRight = 0.0;
 
 private:
     int delayFor (float v, float ratio) const
@@ -170,7 +171,6 @@ private:
     int numChannels = 2;
     float feed = 0.0f, inverseMin = 0.0f;
     bool stereo = false, hostPlaying = false, offsetSet = false, rangeSet = false, feedSet = false;
-    double phaseLeft = 0.0, phaseRight = 0.0;
     float rateLeft = 0.0f, rateRight = 0.0f;
     int length = 0, writeIndex = 0;
     float resyncDelta = 0.0f;
@@ -204,6 +204,7 @@ struct Scenario
     float levelBefore, levelAfter;
     int switchBlock;
     int playFromBlock;
+    double startPhase = 0.0; // both oscillators' phase right after prepare
 };
 
 // clang-format off
@@ -226,6 +227,14 @@ const Scenario scenarios[] = {
     { "partial level, one channel, short blocks", 44100.0, 1, 37, 400,
       { 40.0f, 0.9f, false, 20.0f, 20000.0f, 10.0f }, { 40.0f, 0.9f, false, 20.0f, 20000.0f, 10.0f },
       0.6f, 0.6f, 0, 0 },
+    // Phases that do not sit on a coarse binary grid, and steps so large that a block's phases
+    // leave the range where sums are exact: the phases must run one addition at a time.
+    { "arbitrary start phase, very fast oscillators", 44100.0, 2, 256, 60,
+      { 1500.0f, 0.3f, true, 20.0f, 20000.0f, 0.0f }, { 1500.0f, 0.3f, true, 20.0f, 20000.0f, 0.0f },
+      1.0f, 1.0f, 0, -1, 0.1 },
+    { "arbitrary start phase, slow oscillators", 48000.0, 2, 512, 60,
+      { 0.25f, 0.3f, false, 20.0f, 20000.0f, 0.0f }, { 0.25f, 0.3f, false, 20.0f, 20000.0f, 0.0f },
+      1.0f, 1.0f, 0, -1, 1.0 / 3.0 },
 };
 // clang-format on
 } // namespace
@@ -246,6 +255,8 @@ TEST (CombVoiceEquivalence, MatchesThePlainPerSampleVoiceBitForBit)
                 reference.setParameters (0.1f, 0.0f, true, 20.0f, 20000.0f, 0.0f);
                 voice.prepare (s.sampleRate, s.channels);
                 reference.prepare (s.sampleRate, s.channels);
+                UnitTestAccess::phaseLeft (voice) = UnitTestAccess::phaseRight (voice) = s.startPhase;
+                reference.phaseLeft = reference.phaseRight = s.startPhase;
 
                 for (int block = 0; block < s.numBlocks; ++block)
                 {
