@@ -8,32 +8,7 @@
 #endif
 
 #include "dsp/SimdMath.h"
-
-#if VULMER_WIDE_KERNELS
-// Defined in SimdMathAvx2.cpp, which is compiled for AVX2; used only where SimdMath uses it too.
-namespace HilbertFilterAvx2
-{
-void processPair (const float* poles,
-                  const float* coefficients,
-                  float direct,
-                  float* bankA,
-                  float* bankB,
-                  const float* first,
-                  const float* second,
-                  float* output,
-                  int numSamples) noexcept;
-
-void processComplexPairToReal (const float* poles,
-                               const float* coefficients,
-                               float direct,
-                               float* bankA,
-                               float* bankB,
-                               const float* input,
-                               float* first,
-                               float* second,
-                               int numSamples) noexcept;
-} // namespace HilbertFilterAvx2
-#endif
+#include "dsp/SimdMathAvx2.h"
 
 namespace
 {
@@ -184,6 +159,56 @@ __m128 sumLanes (__m128 a, __m128 b) noexcept
     const auto pairs = _mm_add_ps (_mm_unpacklo_ps (a, b), _mm_unpackhi_ps (a, b));
     return _mm_add_ps (pairs, _mm_movehl_ps (pairs, pairs));
 }
+
+// One sample's step of every section for a real input x, the same grouping of operations as
+// process(), so the states match it.
+template <typename Bank>
+void update (ChannelState& s, const Bank& poles, const Bank& coefficients, __m128 x) noexcept
+{
+    for (int g = 0; g < 3; ++g)
+    {
+        const auto pr = _mm_load_ps (poles.re + 4 * g), pi = _mm_load_ps (poles.im + 4 * g);
+        const auto r = s.re[g], m = s.im[g];
+        s.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, r), _mm_mul_ps (pi, m)),
+                              _mm_mul_ps (_mm_load_ps (coefficients.re + 4 * g), x));
+        s.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, m), _mm_mul_ps (pi, r)),
+                              _mm_mul_ps (_mm_load_ps (coefficients.im + 4 * g), x));
+    }
+}
+
+// The same for a complex input, grouped as processComplex() does.
+template <typename Bank>
+void update (ChannelState& s, const Bank& poles, const Bank& coefficients, __m128 zr, __m128 zi) noexcept
+{
+    for (int g = 0; g < 3; ++g)
+    {
+        const auto pr = _mm_load_ps (poles.re + 4 * g), pi = _mm_load_ps (poles.im + 4 * g);
+        const auto cr = _mm_load_ps (coefficients.re + 4 * g), ci = _mm_load_ps (coefficients.im + 4 * g);
+        const auto r = s.re[g], m = s.im[g];
+        s.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, r), _mm_mul_ps (pi, m)),
+                              _mm_sub_ps (_mm_mul_ps (cr, zr), _mm_mul_ps (ci, zi)));
+        s.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, m), _mm_mul_ps (pi, r)),
+                              _mm_add_ps (_mm_mul_ps (cr, zi), _mm_mul_ps (ci, zr)));
+    }
+}
+
+// Both channels' states held in registers over a run of samples; step (i, a, b) does one sample.
+template <typename Bank, typename Step>
+void runPair (Bank& bankA, Bank& bankB, int numSamples, Step&& step) noexcept
+{
+    auto a = load (bankA);
+    auto b = load (bankB);
+    for (int i = 0; i < numSamples; ++i)
+        step (i, a, b);
+    store (a, bankA);
+    store (b, bankB);
+}
+
+template <int lane>
+__m128 broadcast (__m128 v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane));
+}
 } // namespace
 
 void HilbertFilter::processPair (const float* first,
@@ -200,46 +225,28 @@ void HilbertFilter::processPair (const float* first,
 
 #if VULMER_WIDE_KERNELS
     if (SimdMath::usesWideVectors())
-    {
-        HilbertFilterAvx2::processPair (
+        return HilbertFilterAvx2::processPair (
             poles.re, coefficients.re, direct, bankA.re, bankB.re, first, second, output, numSamples);
-        return;
-    }
 #endif
 
-    auto a = load (bankA);
-    auto b = load (bankB);
     const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto xa = _mm_set1_ps (first[i]);
-        const auto xb = _mm_set1_ps (second[i]);
+    runPair (bankA,
+             bankB,
+             numSamples,
+             [&] (int i, ChannelState& a, ChannelState& b)
+             {
+                 const auto xa = _mm_set1_ps (first[i]);
+                 const auto xb = _mm_set1_ps (second[i]);
+                 update (a, poles, coefficients, xa);
+                 update (b, poles, coefficients, xb);
 
-        // The same grouping of operations per section as process(), so the states match it.
-        for (int g = 0; g < 3; ++g)
-        {
-            const auto pr = _mm_load_ps (poles.re + 4 * g);
-            const auto pi = _mm_load_ps (poles.im + 4 * g);
-            const auto cr = _mm_load_ps (coefficients.re + 4 * g);
-            const auto ci = _mm_load_ps (coefficients.im + 4 * g);
-
-            const auto ar = a.re[g], ai = a.im[g], br = b.re[g], bi = b.im[g];
-            a.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai)), _mm_mul_ps (cr, xa));
-            a.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, ai), _mm_mul_ps (pi, ar)), _mm_mul_ps (ci, xa));
-            b.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, br), _mm_mul_ps (pi, bi)), _mm_mul_ps (cr, xb));
-            b.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, bi), _mm_mul_ps (pi, br)), _mm_mul_ps (ci, xb));
-        }
-
-        // [re a, im a] and [re b, im b] from the four lane sums, plus the direct path.
-        const auto sumsA = sumLanes (sumOfGroups (a.re), sumOfGroups (a.im));
-        const auto sumsB = sumLanes (sumOfGroups (b.re), sumOfGroups (b.im));
-        const auto sums = _mm_movelh_ps (sumsA, sumsB);
-        _mm_storeu_ps (output + 4 * i, _mm_add_ps (sums, _mm_mul_ps (directReal, _mm_movelh_ps (xa, xb))));
-    }
-
-    store (a, bankA);
-    store (b, bankB);
+                 // [re a, im a, re b, im b] from the lane sums, plus the direct path.
+                 const auto sums = _mm_movelh_ps (sumLanes (sumOfGroups (a.re), sumOfGroups (a.im)),
+                                                  sumLanes (sumOfGroups (b.re), sumOfGroups (b.im)));
+                 _mm_storeu_ps (output + 4 * i,
+                                _mm_add_ps (sums, _mm_mul_ps (directReal, _mm_movelh_ps (xa, xb))));
+             });
 }
 
 void HilbertFilter::processComplexPairToReal (const float* input,
@@ -255,53 +262,29 @@ void HilbertFilter::processComplexPairToReal (const float* input,
 
 #if VULMER_WIDE_KERNELS
     if (SimdMath::usesWideVectors())
-    {
-        HilbertFilterAvx2::processComplexPairToReal (
+        return HilbertFilterAvx2::processComplexPairToReal (
             poles.re, coefficients.re, direct, bankA.re, bankB.re, input, first, second, numSamples);
-        return;
-    }
 #endif
 
-    auto a = load (bankA);
-    auto b = load (bankB);
     const auto directReal = _mm_setr_ps (direct, direct, 0.0f, 0.0f);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto z = _mm_loadu_ps (input + 4 * i);
-        const auto zra = _mm_shuffle_ps (z, z, _MM_SHUFFLE (0, 0, 0, 0));
-        const auto zia = _mm_shuffle_ps (z, z, _MM_SHUFFLE (1, 1, 1, 1));
-        const auto zrb = _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 2, 2, 2));
-        const auto zib = _mm_shuffle_ps (z, z, _MM_SHUFFLE (3, 3, 3, 3));
+    runPair (bankA,
+             bankB,
+             numSamples,
+             [&] (int i, ChannelState& a, ChannelState& b)
+             {
+                 const auto z = _mm_loadu_ps (input + 4 * i);
+                 update (a, poles, coefficients, broadcast<0> (z), broadcast<1> (z));
+                 update (b, poles, coefficients, broadcast<2> (z), broadcast<3> (z));
 
-        for (int g = 0; g < 3; ++g)
-        {
-            const auto pr = _mm_load_ps (poles.re + 4 * g);
-            const auto pi = _mm_load_ps (poles.im + 4 * g);
-            const auto cr = _mm_load_ps (coefficients.re + 4 * g);
-            const auto ci = _mm_load_ps (coefficients.im + 4 * g);
-
-            const auto ar = a.re[g], ai = a.im[g], br = b.re[g], bi = b.im[g];
-            a.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai)),
-                                  _mm_sub_ps (_mm_mul_ps (cr, zra), _mm_mul_ps (ci, zia)));
-            a.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, ai), _mm_mul_ps (pi, ar)),
-                                  _mm_add_ps (_mm_mul_ps (cr, zia), _mm_mul_ps (ci, zra)));
-            b.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, br), _mm_mul_ps (pi, bi)),
-                                  _mm_sub_ps (_mm_mul_ps (cr, zrb), _mm_mul_ps (ci, zib)));
-            b.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, bi), _mm_mul_ps (pi, br)),
-                                  _mm_add_ps (_mm_mul_ps (cr, zib), _mm_mul_ps (ci, zrb)));
-        }
-
-        // Lane 0: real sum of a, lane 1: real sum of b; the direct path takes the real inputs.
-        const auto sums = sumLanes (sumOfGroups (a.re), sumOfGroups (b.re));
-        const auto realInputs = _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 0, 2, 0));
-        const auto outputs = _mm_add_ps (sums, _mm_mul_ps (directReal, realInputs));
-        first[i] = _mm_cvtss_f32 (outputs);
-        second[i] = _mm_cvtss_f32 (_mm_shuffle_ps (outputs, outputs, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-
-    store (a, bankA);
-    store (b, bankB);
+                 // Lane 0: real sum of a, lane 1: real sum of b; the direct path takes the real
+                 // inputs.
+                 const auto sums = sumLanes (sumOfGroups (a.re), sumOfGroups (b.re));
+                 const auto outputs = _mm_add_ps (
+                     sums, _mm_mul_ps (directReal, _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 0, 2, 0))));
+                 first[i] = outputs[0];
+                 second[i] = outputs[1];
+             });
 }
 #else
 // Without SSE the pair calls run the per-sample paths.

@@ -1,20 +1,9 @@
 #include "dsp/SimdMath.h"
 
+#include "dsp/SimdMathAvx2.h"
 #include "dsp/SimdMathKernels.h"
 
 #include <cstring>
-
-#if VULMER_WIDE_KERNELS
-// Defined in SimdMathAvx2.cpp, which is compiled for AVX2 and FMA; called only when the processor
-// has both.
-namespace SimdMathAvx2
-{
-int sineLevels (const double* phases, float* levels, int numValues) noexcept;
-int cosinesAndSines (const float* angles, float* cosines, float* sines, int numValues) noexcept;
-int hyperbolicTangents (float* samples, int numValues) noexcept;
-int delays (const float*, int*, int, double, double, double, double, bool&) noexcept;
-} // namespace SimdMathAvx2
-#endif
 
 namespace SimdMath
 {
