@@ -1,9 +1,13 @@
 #include "dsp/SimdMath.h"
 
 #include "dsp/SimdMathAvx2.h"
-#include "dsp/SimdMathKernels.h"
 
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include "dsp/SimdMathKernels.h"
+#endif
 
 namespace SimdMath
 {
@@ -22,7 +26,21 @@ namespace
 
     bool wideVectors = wideVectorsSupported;
 
+#if defined(__SSE2__)
     using Baseline = Kernels<Sse2>;
+#else
+    // Without SSE2 the loops handle nothing and every value takes the scalar path after them.
+    struct Baseline
+    {
+        static int sineLevels (const double*, float*, int) noexcept { return 0; }
+        static int cosinesAndSines (const float*, float*, float*, int) noexcept { return 0; }
+        static int hyperbolicTangents (float*, int) noexcept { return 0; }
+        static int delays (const float*, int*, int, double, double, double, double, bool&) noexcept
+        {
+            return 0;
+        }
+    };
+#endif
 } // namespace
 
 bool usesWideVectors() noexcept { return wideVectors; }
@@ -67,6 +85,7 @@ void tanhInPlace (float* samples, int numValues) noexcept
 #endif
     done += Baseline::hyperbolicTangents (samples + done, numValues - done);
 
+#if defined(__SSE2__)
     // The last odd sample goes through a zero-padded register, which keeps its rounding the
     // same as its neighbours'.
     if (done < numValues)
@@ -76,6 +95,10 @@ void tanhInPlace (float* samples, int numValues) noexcept
         Baseline::hyperbolicTangents (tail, Sse2::lanes);
         std::memcpy (samples + done, tail, sizeof (float) * (size_t) (numValues - done));
     }
+#else
+    for (int i = done; i < numValues; ++i)
+        samples[i] = std::tanh (samples[i]);
+#endif
 }
 
 bool approximateDelays (const float* values,
