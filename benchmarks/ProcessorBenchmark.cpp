@@ -28,32 +28,51 @@ namespace
     }
 } // namespace
 
-static void BM_VulmerProcessBlock (benchmark::State& state)
+namespace
 {
-    PluginProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    auto& parameters = *processor.stateManager;
-    parameters.setParameterValue (VULMS, 5.0f);
-    parameters.setParameterValue (FEED, 0.5f);
-    parameters.setParameterValue (VULMAGE, 3.0f);
-
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-    juce::Random random (1);
-    fillNoise (input, random);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
+    // Runs the whole effect over the same noise block; when sweepMax is set, MAX is automated on
+    // every block (a slow up-and-down sweep), which keeps the combs' sweep limits gliding.
+    void runProcessor (benchmark::State& state, bool sweepMax)
     {
-        buffer.makeCopyOf (input, true);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+        PluginProcessor processor;
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
 
-    reportRealTimeFactor (state);
-}
+        auto& parameters = *processor.stateManager;
+        parameters.setParameterValue (VULMS, 5.0f);
+        parameters.setParameterValue (FEED, 0.5f);
+        parameters.setParameterValue (VULMAGE, 3.0f);
+
+        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+        juce::Random random (1);
+        fillNoise (input, random);
+        juce::MidiBuffer midi;
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            if (sweepMax)
+            {
+                state.PauseTiming();
+                const auto position = 0.5f + 0.45f * std::sin (0.01f * (float) block++);
+                parameters.getParameter (MAX)->setValueNotifyingHost (position);
+                state.ResumeTiming();
+            }
+
+            buffer.makeCopyOf (input, true);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        reportRealTimeFactor (state);
+    }
+} // namespace
+
+static void BM_VulmerProcessBlock (benchmark::State& state) { runProcessor (state, false); }
 BENCHMARK (BM_VulmerProcessBlock)->Unit (benchmark::kMicrosecond);
+
+static void BM_VulmerProcessBlockSweepingMax (benchmark::State& state) { runProcessor (state, true); }
+BENCHMARK (BM_VulmerProcessBlockSweepingMax)->Unit (benchmark::kMicrosecond);
 
 static void BM_FiveChorusPeer (benchmark::State& state)
 {
