@@ -156,36 +156,26 @@ int CombVoice::delayForOscillator (float oscillatorValue, float ratio, float min
 }
 
 // The delay is sampleRate / (minimum * ratio^v) = (sampleRate / minimum) * 2^(-v log2 ratio),
-// evaluated in vector registers in double precision. The scalar formula rounds four times in single
-// precision, so the two agree to within 3e-7 relative; wherever a whole number of samples (or the
-// cap) lies within a margin of three times that, the lane takes the scalar formula instead. The
-// delays are therefore exactly those of delayForOscillator, at a fraction of the cost of a power
-// per sample.
+// evaluated in vector registers in double precision from the sweep factors of each sample (or,
+// while the limits hold still, of the chunk's first). The scalar formula rounds four times in
+// single precision and the vector one is within 1e-8 of the exact value, so the two agree to
+// within 3e-7 relative; wherever a whole number of samples (or the cap) lies within a margin of
+// three times that, the lane takes the scalar formula instead. The delays are therefore exactly
+// those of delayForOscillator, at a fraction of the cost of a power per sample.
 void CombVoice::computeDelays (const float* oscillatorValues,
                                int* delays,
                                int numSamples,
                                bool rangeIsConstant) const noexcept
 {
-    if (!rangeIsConstant)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
-        return;
-    }
-
-    const float lowest = chunk.minimum[0];
-    const float ratio = chunk.ratio[0];
-    const bool someUndecided = SimdMath::approximateDelays (oscillatorValues,
-                                                            delays,
-                                                            numSamples,
-                                                            std::log2 ((double) ratio),
-                                                            sampleRate / (double) lowest,
-                                                            (double) (delayLength - 1),
-                                                            delayMargin);
+    const SimdMath::DelaySweep sweep{
+        chunk.sweepExponent, chunk.sweepScale, rangeIsConstant, (double) (delayLength - 1)
+    };
+    const bool someUndecided =
+        SimdMath::approximateDelays (oscillatorValues, delays, numSamples, sweep, delayMargin);
 
     for (int i = 0; someUndecided && i < numSamples; ++i)
         if (delays[i] < 0)
-            delays[i] = delayForOscillator (oscillatorValues[i], ratio, lowest);
+            delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
 }
 
 namespace
@@ -416,6 +406,14 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
         writeIndex = (int) (((long long) writeIndex + numSamples) % delayLength);
         return;
     }
+
+    // Both channels' delays follow the same limits, so their sweep is worked out once.
+    SimdMath::sweepFactors (chunk.minimum,
+                            chunk.ratio,
+                            sampleRate,
+                            chunk.sweepExponent,
+                            chunk.sweepScale,
+                            facts.rangeIsConstant ? 1 : numSamples);
 
     SimdMath::sineLevels (chunk.phaseSumLeft, chunk.lfoLeft, numSamples);
     if (hostPlaying)

@@ -64,6 +64,8 @@ private:
         double phaseSumRight[chunkSize];
         float minimum[chunkSize];
         float ratio[chunkSize];
+        double sweepExponent[chunkSize]; // the delays' sweep from the limits (see SimdMath::DelaySweep)
+        double sweepScale[chunkSize];
         float feed[chunkSize];
         float phaseOffset[chunkSize];
         float level[chunkSize];

@@ -35,10 +35,11 @@ namespace
         static int sineLevels (const double*, float*, int) noexcept { return 0; }
         static int cosinesAndSines (const float*, float*, float*, int) noexcept { return 0; }
         static int hyperbolicTangents (float*, int) noexcept { return 0; }
-        static int delays (const float*, int*, int, double, double, double, double, bool&) noexcept
+        static int sweepFactors (const float*, const float*, double, double*, double*, int) noexcept
         {
             return 0;
         }
+        static int delays (const float*, int*, int, const DelaySweep&, double, bool&) noexcept { return 0; }
     };
 #endif
 } // namespace
@@ -101,23 +102,49 @@ void tanhInPlace (float* samples, int numValues) noexcept
 #endif
 }
 
+void sweepFactors (const float* minimums,
+                   const float* ratios,
+                   double sampleRate,
+                   double* exponents,
+                   double* scales,
+                   int numValues) noexcept
+{
+#if VULMER_WIDE_KERNELS
+    int done = wideVectors
+                   ? SimdMathAvx2::sweepFactors (minimums, ratios, sampleRate, exponents, scales, numValues)
+                   : 0;
+#else
+    int done = 0;
+#endif
+    done += Baseline::sweepFactors (
+        minimums + done, ratios + done, sampleRate, exponents + done, scales + done, numValues - done);
+
+    for (int i = done; i < numValues; ++i)
+    {
+        exponents[i] = -std::log2 ((double) ratios[i]);
+        scales[i] = sampleRate / (double) minimums[i];
+    }
+}
+
 bool approximateDelays (const float* values,
                         int* delays,
                         int numValues,
-                        double log2Ratio,
-                        double scale,
-                        double maxDelay,
+                        const DelaySweep& sweep,
                         double margin) noexcept
 {
     bool undecided = false;
     int done = 0;
 #if VULMER_WIDE_KERNELS
     if (wideVectors)
-        done =
-            SimdMathAvx2::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin, undecided);
+        done = SimdMathAvx2::delays (values, delays, numValues, sweep, margin, undecided);
 #endif
-    done += Baseline::delays (
-        values + done, delays + done, numValues - done, log2Ratio, scale, maxDelay, margin, undecided);
+    auto rest = sweep;
+    if (!rest.constant)
+    {
+        rest.exponents += done;
+        rest.scales += done;
+    }
+    done += Baseline::delays (values + done, delays + done, numValues - done, rest, margin, undecided);
 
     for (int i = done; i < numValues; ++i)
         delays[i] = -1;

@@ -23,16 +23,24 @@ int hyperbolicTangents (float* samples, int numValues) noexcept
     return Wide::hyperbolicTangents (samples, numValues);
 }
 
+int sweepFactors (const float* minimums,
+                  const float* ratios,
+                  double sampleRate,
+                  double* exponents,
+                  double* scales,
+                  int numValues) noexcept
+{
+    return Wide::sweepFactors (minimums, ratios, sampleRate, exponents, scales, numValues);
+}
+
 int delays (const float* values,
             int* delays,
             int numValues,
-            double log2Ratio,
-            double scale,
-            double maxDelay,
+            const SimdMath::DelaySweep& sweep,
             double margin,
             bool& undecided) noexcept
 {
-    return Wide::delays (values, delays, numValues, log2Ratio, scale, maxDelay, margin, undecided);
+    return Wide::delays (values, delays, numValues, sweep, margin, undecided);
 }
 } // namespace SimdMathAvx2
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdMath.h"
+
 /*  The entry points compiled for AVX2 with FMA (SimdMathAvx2.cpp). Only SimdMath and HilbertFilter
     call them, and only when SimdMath::usesWideVectors() says the processor has both. Each loop
     handles whole registers and returns how many values it did; the caller finishes the rest.
@@ -9,12 +11,16 @@ namespace SimdMathAvx2
 int sineLevels (const double* phases, float* levels, int numValues) noexcept;
 int cosinesAndSines (const float* angles, float* cosines, float* sines, int numValues) noexcept;
 int hyperbolicTangents (float* samples, int numValues) noexcept;
+int sweepFactors (const float* minimums,
+                  const float* ratios,
+                  double sampleRate,
+                  double* exponents,
+                  double* scales,
+                  int numValues) noexcept;
 int delays (const float* values,
             int* delays,
             int numValues,
-            double log2Ratio,
-            double scale,
-            double maxDelay,
+            const SimdMath::DelaySweep& sweep,
             double margin,
             bool& undecided) noexcept;
 } // namespace SimdMathAvx2

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdMath.h"
+
 #include <immintrin.h>
 
 #include <cmath>
@@ -25,6 +27,7 @@ struct Sse2
 
     static Doubles splat (double x) noexcept { return _mm_set1_pd (x); }
     static Doubles load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    static void store (double* p, Doubles v) noexcept { _mm_storeu_pd (p, v); }
 
     static Doubles loadFloats (const float* p) noexcept
     {
@@ -75,6 +78,25 @@ struct Sse2
                                          _mm_castpd_si128 (splat (4503599627370496.0)));
         return _mm_castsi128_pd (_mm_slli_epi64 (bits, 52));
     }
+
+    /** 1 / x to about 12 bits, by way of single precision (so 0, infinities and NaN for the
+        values outside its range).
+    */
+    static Doubles reciprocalEstimate (Doubles x) noexcept
+    {
+        return _mm_cvtps_pd (_mm_rcp_ps (_mm_cvtpd_ps (x)));
+    }
+
+    /** For positive normal x: its binary exponent e as a double, and x / 2^e (in [1, 2)). */
+    static void splitExponent (Doubles x, Doubles& exponent, Doubles& mantissa) noexcept
+    {
+        const auto bits = _mm_castpd_si128 (x);
+        const auto biased =
+            _mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (splat (4503599627370496.0)));
+        exponent = _mm_sub_pd (_mm_castsi128_pd (biased), splat (4503599627370496.0 + 1023.0));
+        mantissa = _mm_castsi128_pd (_mm_or_si128 (
+            _mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffLL)), _mm_castpd_si128 (splat (1.0))));
+    }
 };
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -86,6 +108,7 @@ struct Avx2
 
     static Doubles splat (double x) noexcept { return _mm256_set1_pd (x); }
     static Doubles load (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    static void store (double* p, Doubles v) noexcept { _mm256_storeu_pd (p, v); }
     static Doubles loadFloats (const float* p) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (p)); }
     static void storeFloats (float* p, Doubles v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
 
@@ -124,6 +147,22 @@ struct Avx2
         const auto bits = _mm256_sub_epi64 (_mm256_castpd_si256 (biasedPlusTwoTo52),
                                             _mm256_castpd_si256 (splat (4503599627370496.0)));
         return _mm256_castsi256_pd (_mm256_slli_epi64 (bits, 52));
+    }
+
+    static Doubles reciprocalEstimate (Doubles x) noexcept
+    {
+        return _mm256_cvtps_pd (_mm_rcp_ps (_mm256_cvtpd_ps (x)));
+    }
+
+    static void splitExponent (Doubles x, Doubles& exponent, Doubles& mantissa) noexcept
+    {
+        const auto bits = _mm256_castpd_si256 (x);
+        const auto biased =
+            _mm256_or_si256 (_mm256_srli_epi64 (bits, 52), _mm256_castpd_si256 (splat (4503599627370496.0)));
+        exponent = _mm256_sub_pd (_mm256_castsi256_pd (biased), splat (4503599627370496.0 + 1023.0));
+        mantissa = _mm256_castsi256_pd (
+            _mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL)),
+                             _mm256_castpd_si256 (splat (1.0))));
     }
 };
 #endif
@@ -169,11 +208,12 @@ struct Kernels
     }
 
     /** 2^x for |x| <= 1000 within 6e-9 relative: the Taylor series of e^y on |y| <= ln 2 / 2 to
-        y^7, pairwise; the first omitted term is below 6e-9.
+        y^7, pairwise; the first omitted term is below 6e-9. NaN stays NaN.
     */
     static Doubles exp2 (Doubles x) noexcept
     {
-        x = V::minimum (V::maximum (x, splat (-1000.0)), splat (1000.0));
+        // The minimum and maximum instructions return their second operand where one is NaN.
+        x = V::minimum (splat (1000.0), V::maximum (splat (-1000.0), x));
 
         const auto k = roundToWhole (x);
         const auto y = (x - k) * splat (0.69314718055994530942);
@@ -187,6 +227,42 @@ struct Kernels
 
         // 2^k built from its bit pattern: k + 1023 lands in the low mantissa bits of 2^52 + k + 1023.
         return p * V::powerOfTwoFromBiased (k + splat (1023.0 + 4503599627370496.0));
+    }
+
+    /** 1 / x within 2e-14 relative for non-zero x in the normal float range, without a division:
+        each Newton step squares the estimate's relative error (at most 3.7e-4). Anything else gives
+        NaN or 0, which the callers treat as out of range.
+    */
+    static Doubles reciprocal (Doubles x) noexcept
+    {
+        auto r = V::reciprocalEstimate (x);
+        r = r + r * (splat (1.0) - x * r);
+        return r + r * (splat (1.0) - x * r);
+    }
+
+    /** log2 x within about 1e-13 for positive finite x, NaN otherwise. With x = m 2^e and m in
+        [sqrt 1/2, sqrt 2), ln m = 2 atanh s for s = (m - 1) / (m + 1), |s| < 0.172; the odd series
+        of atanh to s^13, pairwise, leaves out less than 1e-12.
+    */
+    static Doubles log2 (Doubles x) noexcept
+    {
+        Doubles e, m;
+        V::splitExponent (x, e, m);
+        const auto upper = V::greaterThan (m, splat (1.4142135623730950488));
+        m = V::select (upper, m * splat (0.5), m);
+        e = V::select (upper, e + splat (1.0), e);
+
+        const auto s = (m - splat (1.0)) * reciprocal (m + splat (1.0));
+        const auto z = s * s;
+        const auto z2 = z * z;
+        const auto c01 = splat (1.0) + z * splat (1.0 / 3.0);
+        const auto c23 = splat (1.0 / 5.0) + z * splat (1.0 / 7.0);
+        const auto c45 = splat (1.0 / 9.0) + z * splat (1.0 / 11.0);
+        const auto p = (c01 + z2 * c23) + (z2 * z2) * (c45 + z2 * splat (1.0 / 13.0));
+        const auto result = e + s * splat (2.8853900817779268147) * p; // 2 / ln 2
+
+        const auto valid = V::bitAnd (V::greaterThan (x, splat (0.0)), V::lessThan (x, splat (HUGE_VAL)));
+        return V::select (valid, result, splat (std::nan ("")));
     }
 
     /** The level (sin + 1) / 2 of each phase as a float, bit for bit the library's; returns how
@@ -275,27 +351,92 @@ struct Kernels
         return i;
     }
 
-    /** Delays (sampleRate / minimum) * 2^(-v log2 ratio), truncated and capped at maxDelay, for the
-        oscillator values v, with -1 where a whole number of samples (or the cap) lies within the
-        relative margin, so that the caller decides those lanes exactly (and undecided is set);
-        returns how many values it handled (whole registers only).
+    /** The exponent and scale of each value's sweep (see SimdMath::sweepFactors); returns how
+        many values it handled (whole registers only).
+    */
+    static int sweepFactors (const float* minimums,
+                             const float* ratios,
+                             double sampleRate,
+                             double* exponents,
+                             double* scales,
+                             int numValues) noexcept
+    {
+        const auto rate = splat (sampleRate);
+
+        int i = 0;
+        for (; i + V::lanes <= numValues; i += V::lanes)
+        {
+            V::store (exponents + i, splat (0.0) - log2 (V::loadFloats (ratios + i)));
+            V::store (scales + i, rate * reciprocal (V::loadFloats (minimums + i)));
+        }
+
+        return i;
+    }
+
+    /** A sweep whose limits hold still: the same exponent and scale in every lane. */
+    struct FixedSweep
+    {
+        Doubles exponent, scale;
+
+        void at (int, Doubles& laneExponent, Doubles& laneScale) const noexcept
+        {
+            laneExponent = exponent;
+            laneScale = scale;
+        }
+    };
+
+    /** A sweep whose limits glide: each lane's own exponent and scale. */
+    struct GlidingSweep
+    {
+        const double* exponents;
+        const double* scales;
+
+        void at (int i, Doubles& laneExponent, Doubles& laneScale) const noexcept
+        {
+            laneExponent = V::load (exponents + i);
+            laneScale = V::load (scales + i);
+        }
+    };
+
+    /** Delays scale * 2^(v exponent), truncated and capped at maxDelay, for the oscillator values
+        v, with -1 where a whole number of samples (or the cap) lies within the relative margin, so
+        that the caller decides those lanes exactly (and undecided is set); returns how many values
+        it handled (whole registers only).
     */
     static int delays (const float* values,
                        int* delays,
                        int numValues,
-                       double log2Ratio,
-                       double scale,
-                       double maxDelay,
+                       const SimdMath::DelaySweep& sweep,
                        double margin,
                        bool& undecided) noexcept
     {
-        const auto ratioExponent = splat (-log2Ratio);
+        if (sweep.constant)
+        {
+            const FixedSweep fixed{ splat (sweep.exponents[0]), splat (sweep.scales[0]) };
+            return delaysAlong (fixed, values, delays, numValues, sweep.maxDelay, margin, undecided);
+        }
+
+        const GlidingSweep gliding{ sweep.exponents, sweep.scales };
+        return delaysAlong (gliding, values, delays, numValues, sweep.maxDelay, margin, undecided);
+    }
+
+    template <typename Sweep>
+    static int delaysAlong (const Sweep& sweep,
+                            const float* values,
+                            int* delays,
+                            int numValues,
+                            double maxDelay,
+                            double margin,
+                            bool& undecided) noexcept
+    {
         const auto cap = splat (maxDelay);
 
         int i = 0;
         for (; i + V::lanes <= numValues; i += V::lanes)
         {
-            const auto samples = splat (scale) * exp2 (V::loadFloats (values + i) * ratioExponent);
+            Doubles ratioExponent, scale;
+            sweep.at (i, ratioExponent, scale);
+            const auto samples = scale * exp2 (V::loadFloats (values + i) * ratioExponent);
             const auto low = samples * splat (1.0 - margin);
             const auto high = samples * splat (1.0 + margin);
 

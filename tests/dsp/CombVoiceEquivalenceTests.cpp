@@ -204,7 +204,8 @@ struct Scenario
     float levelBefore, levelAfter;
     int switchBlock;
     int playFromBlock;
-    double startPhase = 0.0; // both oscillators' phase right after prepare
+    double startPhase = 0.0;     // both oscillators' phase right after prepare
+    bool automateLimits = false; // MIN and MAX move on every block, so they never settle
 };
 
 // clang-format off
@@ -235,6 +236,10 @@ const Scenario scenarios[] = {
     { "arbitrary start phase, slow oscillators", 48000.0, 2, 512, 60,
       { 0.25f, 0.3f, false, 20.0f, 20000.0f, 0.0f }, { 0.25f, 0.3f, false, 20.0f, 20000.0f, 0.0f },
       1.0f, 1.0f, 0, -1, 1.0 / 3.0 },
+    // The sweep limits glide throughout, so every delay follows its own sample's limits.
+    { "MIN and MAX automated on every block, odd block size", 96000.0, 2, 331, 600,
+      { 2.0f, 0.8f, true, 40.0f, 9000.0f, 30.0f }, { 2.0f, 0.8f, true, 40.0f, 9000.0f, 30.0f },
+      1.0f, 1.0f, 0, 0, 0.0, true },
 };
 // clang-format on
 } // namespace
@@ -261,7 +266,13 @@ TEST (CombVoiceEquivalence, MatchesThePlainPerSampleVoiceBitForBit)
                 for (int block = 0; block < s.numBlocks; ++block)
                 {
                     const bool switched = block >= s.switchBlock;
-                    const auto& p = switched ? s.after : s.before;
+                    auto p = switched ? s.after : s.before;
+                    if (s.automateLimits)
+                    {
+                        // MIN stays above the 20 Hz the line was sized for.
+                        p.minHz *= 1.0f + 0.5f * std::sin (0.3f * (float) block);
+                        p.maxHz *= 1.0f + 0.8f * std::sin (0.11f * (float) block);
+                    }
                     const bool playing = s.playFromBlock >= 0 && block >= s.playFromBlock;
 
                     voice.setHostPlaying (playing);
