@@ -25,6 +25,7 @@ namespace
 
     struct Engine
     {
+        TestPlayHead playHead; // outlives the processor that points at it
         PluginProcessor processor;
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
@@ -38,6 +39,8 @@ namespace
         }
 
         static float signal (int sample) { return std::sin (0.05f * (float) sample); }
+
+        void attachPlayHead() { processor.setPlayHead (&playHead); }
 
         void set (int index, float value) { processor.stateManager->setParameterValue (index, value); }
 
@@ -155,44 +158,39 @@ TEST (BlockProcessing, TempoAndTransportFromThePlayHead)
     for (const auto& c : cases)
     {
         Engine engine;
-        TestPlayHead playHead;
         if (c.hasPosition)
-            playHead.set (c.bpm, c.playing);
+            engine.playHead.set (c.bpm, c.playing);
         if (c.hasPlayHead)
-            engine.processor.setPlayHead (&playHead);
+            engine.attachPlayHead();
 
         engine.run (1);
         EXPECT_FLOAT_EQ (engine.processor.getBpm(), c.expectedBpm) << c.name;
         EXPECT_EQ (engine.processor.isHostPlaying(), c.expectedPlaying) << c.name;
-        engine.processor.setPlayHead (nullptr);
     }
 }
 
 TEST (BlockProcessing, RefusedTempoKeepsThePreviousOne)
 {
     Engine engine;
-    TestPlayHead playHead;
-    engine.processor.setPlayHead (&playHead);
+    engine.attachPlayHead();
 
-    playHead.set (100.0, true);
+    engine.playHead.set (100.0, true);
     engine.run (1);
-    playHead.set (std::nan (""), true);
+    engine.playHead.set (std::nan (""), true);
     engine.run (1);
     EXPECT_FLOAT_EQ (engine.processor.getBpm(), 100.0f);
 
-    playHead.position = {};
+    engine.playHead.position = {};
     engine.run (1);
     EXPECT_FLOAT_EQ (engine.processor.getBpm(), 100.0f);
     EXPECT_TRUE (engine.processor.isHostPlaying());
-    engine.processor.setPlayHead (nullptr);
 }
 
 TEST (BlockProcessing, SyncedRatesFollowTheTempo)
 {
     Engine engine;
-    TestPlayHead playHead;
-    playHead.set (120.0, true);
-    engine.processor.setPlayHead (&playHead);
+    engine.playHead.set (120.0, true);
+    engine.attachPlayHead();
 
     engine.set (SYNC, 1.0f);
     engine.set (RATE_SYNC, 7.0f);    // 1 bar
@@ -216,7 +214,7 @@ TEST (BlockProcessing, SyncedRatesFollowTheTempo)
         EXPECT_FLOAT_EQ (engine.processor.getVulmageHz(), c.hz) << c.index;
     }
 
-    playHead.set (60.0, true);
+    engine.playHead.set (60.0, true);
     engine.run (1);
     EXPECT_FLOAT_EQ (engine.processor.getVoiceRateHz (0), 0.25f);
 
@@ -225,7 +223,6 @@ TEST (BlockProcessing, SyncedRatesFollowTheTempo)
     engine.run (1);
     EXPECT_FLOAT_EQ (engine.processor.getVoiceRateHz (0), 0.1f);
     EXPECT_FLOAT_EQ (engine.processor.getVulmageHz(), -3.0f);
-    engine.processor.setPlayHead (nullptr);
 }
 
 TEST (BlockProcessing, FullyDrySettlesToTheInput)
@@ -280,9 +277,8 @@ TEST (BlockProcessing, NoAllocationAfterTheFirstBlock)
         engine.set (VULMS, 5.0f);
         engine.set (FEED, 0.7f);
         engine.set (VULMAGE, 3.0f);
-        TestPlayHead playHead;
-        playHead.set (128.0, true);
-        engine.processor.setPlayHead (&playHead);
+        engine.playHead.set (128.0, true);
+        engine.attachPlayHead();
 
         engine.run (1, 0.3f);
 
@@ -296,7 +292,6 @@ TEST (BlockProcessing, NoAllocationAfterTheFirstBlock)
         const auto afterChange = AllocationCounter::countDuring ([&] { engine.run (5, 0.3f); });
         EXPECT_EQ (afterChange.allocations, 0) << c.rate << " " << c.block;
         EXPECT_EQ (afterChange.locks, 0) << c.rate << " " << c.block;
-        engine.processor.setPlayHead (nullptr);
     }
 }
 
@@ -344,11 +339,10 @@ namespace
 TEST (DisplayAccessors, VulmagePhaseHoldsWhileStoppedAndTurnsWhilePlaying)
 {
     Engine engine;
-    TestPlayHead playHead;
-    engine.processor.setPlayHead (&playHead);
+    engine.attachPlayHead();
     engine.set (VULMAGE, 0.5f);
 
-    playHead.set (120.0, false);
+    engine.playHead.set (120.0, false);
     engine.run (1);
     const auto held = readPhase (engine.processor);
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -357,7 +351,7 @@ TEST (DisplayAccessors, VulmagePhaseHoldsWhileStoppedAndTurnsWhilePlaying)
     // After the transport starts, the first call advances only by the time since the previous call,
     // not by the time the transport stood still.
     const auto lastStopped = readPhase (engine.processor);
-    playHead.set (120.0, true);
+    engine.playHead.set (120.0, true);
     engine.run (1);
     const auto firstPlaying = readPhase (engine.processor);
     expectAdvance (lastStopped, firstPlaying, 0.5f);
@@ -385,15 +379,13 @@ TEST (DisplayAccessors, VulmagePhaseHoldsWhileStoppedAndTurnsWhilePlaying)
     const auto still = engine.processor.getVulmagePhase();
     std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_EQ (engine.processor.getVulmagePhase(), still);
-    engine.processor.setPlayHead (nullptr);
 }
 
 TEST (DisplayAccessors, ConcurrentCallersShareOnePhase)
 {
     Engine engine;
-    TestPlayHead playHead;
-    playHead.set (120.0, true);
-    engine.processor.setPlayHead (&playHead);
+    engine.playHead.set (120.0, true);
+    engine.attachPlayHead();
     engine.set (VULMAGE, 0.25f);
     engine.run (1);
 
@@ -416,5 +408,4 @@ TEST (DisplayAccessors, ConcurrentCallersShareOnePhase)
 
     // However the calls interleaved, the one phase moved by the elapsed time at 0.25 Hz.
     expectAdvance (start, readPhase (engine.processor), 0.25f);
-    engine.processor.setPlayHead (nullptr);
 }
