@@ -17,13 +17,41 @@ namespace
 //==============================================================================
 int knobFrameForProportion (float proportion) noexcept
 {
-    const auto frame = (int) (proportion * (float) (knobFrameCount - 1) + 0.5f);
-    return juce::jlimit (0, knobFrameCount - 1, frame);
+    // Clamped before the conversion: a host may send NaN or huge values, which do not fit an int.
+    const auto frame = proportion * (float) (knobFrameCount - 1) + 0.5f;
+
+    if (!(frame >= 0.0f))
+        return 0;
+
+    return frame >= (float) (knobFrameCount - 1) ? knobFrameCount - 1 : (int) frame;
 }
 
 float knobPointerAngleDegrees (int frame) noexcept { return -135.0f + 6.0f * (float) frame; }
 
 juce::Rectangle<int> knobSquare (int controlWidth) noexcept { return { 0, 0, controlWidth, controlWidth }; }
+
+bool KnobHitDisc::contains (int x, int y) const noexcept
+{
+    // Truncating a distance is taking its floor; done in double so no pointer position can overflow.
+    const auto distance = std::floor (std::hypot ((double) x - centre.x, (double) y - centre.y));
+    return (double) radius >= distance;
+}
+
+KnobHitDisc knobHitDisc (int controlWidth, int controlHeight) noexcept
+{
+    const auto squareHeight = controlHeight - (int) (0.2f * (float) controlHeight);
+    return { { controlWidth / 2, std::max (squareHeight, 0) / 2 },
+             0.5f * std::min (0.8f * (float) controlHeight, (float) controlWidth) };
+}
+
+//==============================================================================
+juce::Rectangle<int> toggleHitArea (int controlWidth, int controlHeight) noexcept
+{
+    return { (int) (0.25f * (float) controlWidth),
+             (int) (0.25f * (float) controlHeight),
+             (int) (0.5f * (float) controlWidth),
+             (int) (0.5f * (float) controlHeight) };
+}
 
 //==============================================================================
 float FaderArc::xAt (float y) const noexcept

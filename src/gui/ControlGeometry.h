@@ -42,7 +42,7 @@ namespace Editor
 constexpr int knobFrameCount = 46;
 constexpr int knobFrameSize = 540;
 
-/** The strip frame that shows a normalised value p, clamped to the strip. */
+/** The strip frame that shows a normalised value p, clamped to the strip; NaN shows frame 0. */
 int knobFrameForProportion (float proportion) noexcept;
 
 /** Pointer direction of a strip frame in degrees clockwise from straight up: 6 degrees a frame,
@@ -51,6 +51,23 @@ float knobPointerAngleDegrees (int frame) noexcept;
 
 /** The square a knob of the given control width draws its frame into. */
 juce::Rectangle<int> knobSquare (int controlWidth) noexcept;
+
+/** The disc a knob answers the mouse in: it sits in the upper four fifths of the control, so a pointer
+    over the value pop-up's strip below the square reaches what lies beneath. */
+struct KnobHitDisc
+{
+    juce::Point<int> centre;
+    float radius = 0.0f;
+
+    /** Distances are truncated to whole pixels, so a point a fraction beyond the radius still hits. */
+    bool contains (int x, int y) const noexcept;
+};
+
+KnobHitDisc knobHitDisc (int controlWidth, int controlHeight) noexcept;
+
+//==============================================================================
+// Invisible toggle: only the central half of its rectangle takes the mouse.
+juce::Rectangle<int> toggleHitArea (int controlWidth, int controlHeight) noexcept;
 
 //==============================================================================
 // Curved fader: an arc defined in an unrotated frame of the control's size and shown turned about
