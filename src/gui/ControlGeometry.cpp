@@ -96,10 +96,20 @@ int shifterFrameFor (float sync, float shiftHz, float divisionIndex) noexcept
     const auto last = shifterFrameCount - 1;
     int fromTop;
 
+    // Clamped while still a float: a value the host should never send (NaN, huge) must not reach an
+    // int conversion. A NaN setting shows as the neutral one, no shift.
+    const auto toFrame = [last] (float f) { return f > 0.0f ? (f < (float) last ? (int) f : last) : 0; };
+
     if (sync >= 0.5f)
-        fromTop = last - (int) std::round (divisionIndex / 30.0f * (float) last);
+    {
+        const auto index = std::isnan (divisionIndex) ? 15.0f : divisionIndex;
+        fromTop = last - toFrame (std::round (index / 30.0f * (float) last));
+    }
     else
-        fromTop = (int) std::round ((8.0f - shiftHz) * 0.0625f * (float) last);
+    {
+        const auto hz = std::isnan (shiftHz) ? 0.0f : shiftHz;
+        fromTop = toFrame (std::round ((8.0f - hz) * 0.0625f * (float) last));
+    }
 
     return last - juce::jlimit (0, last, fromTop);
 }
@@ -125,6 +135,9 @@ float positionToFrequency (float position) noexcept
 //==============================================================================
 float TrackArc::yAt (float x) const noexcept
 {
+    if (isFlat())
+        return middleY;
+
     return centreY + std::sqrt (std::max (radius * radius - (x - centreX) * (x - centreX), 0.0f));
 }
 
@@ -141,9 +154,23 @@ float TrackArc::tangentAngleAt (float x) const noexcept
     return std::atan2 (yAt (x + 0.5f) - yAt (x - 0.5f), 1.0f);
 }
 
+float TrackArc::positionAt (float x) const noexcept
+{
+    // A track without length (a control no wider than its margins) has only its left end.
+    return chord > 0.0f ? (x - left) / chord : 0.0f;
+}
+
 juce::Path TrackArc::pathBetween (float x1, float x2) const
 {
     juce::Path path;
+    pathBetween (x1, x2, path);
+    return path;
+}
+
+void TrackArc::pathBetween (float x1, float x2, juce::Path& path) const
+{
+    path.clear();
+    path.preallocateSpace (3 * (rangeArcSegments + 1));
     path.startNewSubPath (x1, yAt (x1));
 
     for (int i = 1; i <= rangeArcSegments; ++i)
@@ -151,8 +178,6 @@ juce::Path TrackArc::pathBetween (float x1, float x2) const
         const auto x = (x2 - x1) * ((float) i / (float) rangeArcSegments) + x1;
         path.lineTo (x, yAt (x));
     }
-
-    return path;
 }
 
 TrackArc makeTrackArc (float x, float y, float width, float height) noexcept
@@ -164,8 +189,15 @@ TrackArc makeTrackArc (float x, float y, float width, float height) noexcept
     arc.sagitta = drawingSagittaFraction * height;
 
     const auto halfChord = arc.chord * 0.5f;
-    arc.radius = (halfChord * halfChord + arc.sagitta * arc.sagitta) / (2.0f * arc.sagitta);
     arc.centreX = arc.left + halfChord;
+
+    if (arc.isFlat())
+    {
+        arc.centreY = arc.middleY;
+        return arc;
+    }
+
+    arc.radius = (halfChord * halfChord + arc.sagitta * arc.sagitta) / (2.0f * arc.sagitta);
     arc.centreY = arc.middleY - arc.radius;
     return arc;
 }
@@ -206,8 +238,13 @@ juce::AffineTransform rangeArcTransform (int controlWidth, int controlHeight) no
 juce::Path strokeBand (const juce::Path& centreLine, float width)
 {
     juce::Path band;
+    strokeBand (centreLine, width, band);
+    return band;
+}
+
+void strokeBand (const juce::Path& centreLine, float width, juce::Path& band)
+{
     juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
         .createStrokedPath (band, centreLine, juce::AffineTransform(), 1.0f);
-    return band;
 }
 } // namespace ControlGeometry
