@@ -14,6 +14,11 @@ seconds="${1:-600}"
 shift || true
 jobs="${VULMER_JOBS:-$(nproc)}"
 
+if ! command -v clang++ >/dev/null; then
+    echo "fuzz.sh needs clang with libFuzzer (Debian: apt-get install clang libclang-rt-14-dev)" >&2
+    exit 1
+fi
+
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 

@@ -96,9 +96,12 @@ void requireOneParamPerParameterWithItsValue (const juce::MemoryBlock& saved, St
     {
         int count = 0;
 
-        for (const auto* param : parameters->getChildWithTagNameIterator ("PARAM"))
+        // Element names compared exactly, as the restore compares tree types: a child named "Param"
+        // is kept as it came and connects to nothing.
+        for (const auto* param : parameters->getChildIterator())
         {
-            if (param->getStringAttribute ("id") == ParameterTable::parameterIDs[(size_t) i])
+            if (param->getTagName() == "PARAM"
+                && param->getStringAttribute ("id") == ParameterTable::parameterIDs[(size_t) i])
             {
                 ++count;
                 require (param->getStringAttribute ("value").getFloatValue() == state.getParameterValue (i),
