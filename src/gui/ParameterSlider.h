@@ -32,10 +32,8 @@ public:
 
     /** Moves the slider to another parameter; its name and its place on the repaint lists follow. */
     void setParameterIndex (int newIndex);
-    int getParameterIndex() const noexcept { return index; }
 
     void setStyle (Style newStyle);
-    Style getStyle() const noexcept { return style; }
 
     /** The current value mapped to 0..1 by the parameter's range; a NaN value reads as 0. */
     float getNormalisedValue() const;
