@@ -128,9 +128,13 @@ TEST (FrequencyShifter, ZeroShiftFadesOutAfterTheIdleLimitThenPassesTheInput)
                 {
                     const int n = block * blockSize + i;
                     if (n > lastTouched)
+                    {
                         ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "sample " << n;
+                    }
                     else if (n == lastTouched || n == fadeStart)
+                    {
                         EXPECT_NE (buffer.getSample (ch, i), input.getSample (ch, i)) << "sample " << n;
+                    }
                 }
         }
     }
