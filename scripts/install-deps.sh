@@ -10,7 +10,7 @@ packages=(
     libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth openbox x11-apps imagemagick mesa-utils
+    xvfb xauth openbox x11-apps x11-utils xdotool imagemagick mesa-utils
     fonts-dejavu-core
 )
 

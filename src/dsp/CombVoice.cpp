@@ -1,6 +1,7 @@
 #include "dsp/CombVoice.h"
 
 #include "dsp/SimdMath.h"
+#include "dsp/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,11 +168,18 @@ void CombVoice::computeDelays (const float* oscillatorValues,
                                int numSamples,
                                bool rangeIsConstant) const noexcept
 {
-    const SimdMath::DelaySweep sweep{
-        chunk.sweepExponent, chunk.sweepScale, rangeIsConstant, (double) (delayLength - 1)
-    };
-    const bool someUndecided =
-        SimdMath::approximateDelays (oscillatorValues, delays, numSamples, sweep, delayMargin);
+    bool someUndecided = false;
+    const int done = VectorKernels::active().delays (oscillatorValues,
+                                                     delays,
+                                                     numSamples,
+                                                     chunk.sweepExponent,
+                                                     chunk.sweepScale,
+                                                     rangeIsConstant,
+                                                     (double) (delayLength - 1),
+                                                     delayMargin,
+                                                     someUndecided);
+    std::fill (delays + done, delays + numSamples, -1);
+    someUndecided = someUndecided || done < numSamples;
 
     for (int i = 0; someUndecided && i < numSamples; ++i)
         if (delays[i] < 0)
@@ -220,24 +228,8 @@ double CombVoice::runPhase (double phase,
     // The grid condition keeps every value below 8, so at most one wrap occurs. (The products
     // i * step have at most 33 significant bits and are exact too.)
     const auto step = (double) increment;
-    int i = 0;
 
-#if defined(__SSE2__)
-    const auto stepV = _mm_set1_pd (step);
-    const auto phaseV = _mm_set1_pd (phase);
-    const auto wrapV = _mm_set1_pd (phaseWrap);
-    auto index = _mm_setr_pd (0.0, 1.0);
-
-    for (; i + 2 <= numSamples; i += 2)
-    {
-        const auto unwrapped = _mm_add_pd (phaseV, _mm_mul_pd (index, stepV));
-        const auto wrapped = _mm_sub_pd (unwrapped, _mm_and_pd (_mm_cmpge_pd (unwrapped, wrapV), wrapV));
-        const auto offset =
-            _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (offsets + i))));
-        _mm_storeu_pd (sums + i, _mm_add_pd (offset, wrapped));
-        index = _mm_add_pd (index, _mm_set1_pd (2.0));
-    }
-#endif
+    int i = VectorKernels::active().phaseSums (phase, step, phaseWrap, offsets, sums, numSamples);
 
     for (; i < numSamples; ++i)
     {
@@ -408,12 +400,14 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
     }
 
     // Both channels' delays follow the same limits, so their sweep is worked out once.
-    SimdMath::sweepFactors (chunk.minimum,
-                            chunk.ratio,
-                            sampleRate,
-                            chunk.sweepExponent,
-                            chunk.sweepScale,
-                            facts.rangeIsConstant ? 1 : numSamples);
+    const int sweepLength = facts.rangeIsConstant ? 1 : numSamples;
+    const int done = VectorKernels::active().sweepFactors (
+        chunk.minimum, chunk.ratio, sampleRate, chunk.sweepExponent, chunk.sweepScale, sweepLength);
+    for (int i = done; i < sweepLength; ++i)
+    {
+        chunk.sweepExponent[i] = -std::log2 ((double) chunk.ratio[i]);
+        chunk.sweepScale[i] = sampleRate / (double) chunk.minimum[i];
+    }
 
     SimdMath::sineLevels (chunk.phaseSumLeft, chunk.lfoLeft, numSamples);
     if (hostPlaying)
@@ -429,13 +423,11 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
         delaysRight = chunk.delayRight;
     }
 
-#if defined(__SSE2__)
     if (right != nullptr)
     {
         runFeedbackLoopPaired (left, right, delaysRight, numSamples);
         return;
     }
-#endif
 
     // Local copies keep the filter states in registers through the loop.
     auto lowLeft = lowShelfLeft, highLeft = highShelfLeft, lowRight = lowShelfRight,
@@ -473,7 +465,6 @@ void CombVoice::processChunk (float* left, float* right, int numSamples) noexcep
     highShelfRight = highRight;
 }
 
-#if defined(__SSE2__)
 // combSample for both channels at once, left in lane 0 and right in lane 1 of each register: the
 // same operations in the same order per lane, with both channels' shelves held in registers.
 void CombVoice::runFeedbackLoopPaired (float* left,
@@ -527,7 +518,6 @@ void CombVoice::runFeedbackLoopPaired (float* left,
     low.storeStates (lowShelfLeft, lowShelfRight);
     high.storeStates (highShelfLeft, highShelfRight);
 }
-#endif
 
 void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
 {

@@ -1,14 +1,11 @@
 #include "dsp/HilbertFilter.h"
 
+#include "dsp/VectorKernels.h"
+
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
-
-#if JUCE_USE_SSE_INTRINSICS
-#include <emmintrin.h>
-#endif
-
-#include "dsp/SimdMath.h"
-#include "dsp/SimdMathAvx2.h"
 
 namespace
 {
@@ -70,37 +67,24 @@ void HilbertFilter::prepare (float sampleRate, int numChannels, float passbandGa
     reset();
 }
 
-void HilbertFilter::reset() noexcept { std::fill (states.begin(), states.end(), SectionBank{}); }
+void HilbertFilter::reset() noexcept { std::fill (states.begin(), states.end(), Sections{}); }
 
 // One register holds four sections, so a channel's sample takes three vector steps. Written with
-// explicit registers because the compiler's own vectorisation of the plain loops was about a
-// quarter slower for complex input and no faster for real input.
-std::complex<float> HilbertFilter::process (float x, int channel) noexcept
-{
-    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
-    auto& s = states[(size_t) channel];
-    const auto xv = Vector::expand (x);
-
-    for (int g = 0; g < numSections; g += vectorSize)
-    {
-        const auto sr = Vector::fromRawArray (s.re + g);
-        const auto si = Vector::fromRawArray (s.im + g);
-        const auto pr = Vector::fromRawArray (poles.re + g);
-        const auto pi = Vector::fromRawArray (poles.im + g);
-        ((pr * sr - pi * si) + Vector::fromRawArray (coefficients.re + g) * xv).copyToRawArray (s.re + g);
-        ((pr * si + pi * sr) + Vector::fromRawArray (coefficients.im + g) * xv).copyToRawArray (s.im + g);
-    }
-
-    return { sumInOrder (s.re[0] + direct * x, s.re), sumInOrder (s.im[0], s.im) };
-}
-
+// explicit registers because the compiler's own vectorisation of the plain loop was about a quarter
+// slower.
 std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int channel) noexcept
 {
+    using Vector = juce::dsp::SIMDRegister<float>;
+    constexpr int vectorSize = (int) Vector::size();
+    static_assert (numSections % vectorSize == 0 && alignof (Sections) >= Vector::SIMDRegisterSize,
+                   "the sections fill whole, aligned registers");
+
     jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
     auto& s = states[(size_t) channel];
     const auto zr = Vector::expand (z.real());
     const auto zi = Vector::expand (z.imag());
 
+    // Each section: state = pole * state + coefficient * z, in complex arithmetic.
     for (int g = 0; g < numSections; g += vectorSize)
     {
         const auto sr = Vector::fromRawArray (s.re + g);
@@ -116,100 +100,12 @@ std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int ch
     return { sumInOrder (s.re[0] + direct * z.real(), s.re), sumInOrder (s.im[0] + direct * z.imag(), s.im) };
 }
 
-#if JUCE_USE_SSE_INTRINSICS
-namespace
+// A real sample is a complex one with no imaginary part; the zero terms change nothing but, at
+// most, the sign of a zero.
+std::complex<float> HilbertFilter::process (float x, int channel) noexcept
 {
-// Both channels' states live in registers for a whole run: three groups of four sections each for
-// the real and the imaginary parts.
-struct ChannelState
-{
-    __m128 re[3], im[3];
-};
-
-template <typename Bank>
-ChannelState load (const Bank& bank) noexcept
-{
-    ChannelState c;
-    for (int g = 0; g < 3; ++g)
-    {
-        c.re[g] = _mm_load_ps (bank.re + 4 * g);
-        c.im[g] = _mm_load_ps (bank.im + 4 * g);
-    }
-    return c;
+    return processComplex ({ x, 0.0f }, channel);
 }
-
-template <typename Bank>
-void store (const ChannelState& c, Bank& bank) noexcept
-{
-    for (int g = 0; g < 3; ++g)
-    {
-        _mm_store_ps (bank.re + 4 * g, c.re[g]);
-        _mm_store_ps (bank.im + 4 * g, c.im[g]);
-    }
-}
-
-__m128 sumOfGroups (const __m128 (&groups)[3]) noexcept
-{
-    return _mm_add_ps (_mm_add_ps (groups[0], groups[1]), groups[2]);
-}
-
-// The four lanes of a and b summed: lanes 0 and 1 of the result hold the sum of a and of b.
-__m128 sumLanes (__m128 a, __m128 b) noexcept
-{
-    const auto pairs = _mm_add_ps (_mm_unpacklo_ps (a, b), _mm_unpackhi_ps (a, b));
-    return _mm_add_ps (pairs, _mm_movehl_ps (pairs, pairs));
-}
-
-// One sample's step of every section for a real input x, the same grouping of operations as
-// process(), so the states match it.
-template <typename Bank>
-void update (ChannelState& s, const Bank& poles, const Bank& coefficients, __m128 x) noexcept
-{
-    for (int g = 0; g < 3; ++g)
-    {
-        const auto pr = _mm_load_ps (poles.re + 4 * g), pi = _mm_load_ps (poles.im + 4 * g);
-        const auto r = s.re[g], m = s.im[g];
-        s.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, r), _mm_mul_ps (pi, m)),
-                              _mm_mul_ps (_mm_load_ps (coefficients.re + 4 * g), x));
-        s.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, m), _mm_mul_ps (pi, r)),
-                              _mm_mul_ps (_mm_load_ps (coefficients.im + 4 * g), x));
-    }
-}
-
-// The same for a complex input, grouped as processComplex() does.
-template <typename Bank>
-void update (ChannelState& s, const Bank& poles, const Bank& coefficients, __m128 zr, __m128 zi) noexcept
-{
-    for (int g = 0; g < 3; ++g)
-    {
-        const auto pr = _mm_load_ps (poles.re + 4 * g), pi = _mm_load_ps (poles.im + 4 * g);
-        const auto cr = _mm_load_ps (coefficients.re + 4 * g), ci = _mm_load_ps (coefficients.im + 4 * g);
-        const auto r = s.re[g], m = s.im[g];
-        s.re[g] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (pr, r), _mm_mul_ps (pi, m)),
-                              _mm_sub_ps (_mm_mul_ps (cr, zr), _mm_mul_ps (ci, zi)));
-        s.im[g] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (pr, m), _mm_mul_ps (pi, r)),
-                              _mm_add_ps (_mm_mul_ps (cr, zi), _mm_mul_ps (ci, zr)));
-    }
-}
-
-// Both channels' states held in registers over a run of samples; step (i, a, b) does one sample.
-template <typename Bank, typename Step>
-void runPair (Bank& bankA, Bank& bankB, int numSamples, Step&& step) noexcept
-{
-    auto a = load (bankA);
-    auto b = load (bankB);
-    for (int i = 0; i < numSamples; ++i)
-        step (i, a, b);
-    store (a, bankA);
-    store (b, bankB);
-}
-
-template <int lane>
-__m128 broadcast (__m128 v) noexcept
-{
-    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane));
-}
-} // namespace
 
 void HilbertFilter::processPair (const float* first,
                                  const float* second,
@@ -217,36 +113,16 @@ void HilbertFilter::processPair (const float* first,
                                  int numSamples,
                                  int firstChannel) noexcept
 {
-    static_assert (storedSections == 12, "three groups of four sections");
     jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
-
-    auto& bankA = states[(size_t) firstChannel];
-    auto& bankB = states[(size_t) firstChannel + 1];
-
-#if VULMER_WIDE_KERNELS
-    if (SimdMath::usesWideVectors())
-        return HilbertFilterAvx2::processPair (
-            poles.re, coefficients.re, direct, bankA.re, bankB.re, first, second, output, numSamples);
-#endif
-
-    const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
-
-    runPair (bankA,
-             bankB,
-             numSamples,
-             [&] (int i, ChannelState& a, ChannelState& b)
-             {
-                 const auto xa = _mm_set1_ps (first[i]);
-                 const auto xb = _mm_set1_ps (second[i]);
-                 update (a, poles, coefficients, xa);
-                 update (b, poles, coefficients, xb);
-
-                 // [re a, im a, re b, im b] from the lane sums, plus the direct path.
-                 const auto sums = _mm_movelh_ps (sumLanes (sumOfGroups (a.re), sumOfGroups (a.im)),
-                                                  sumLanes (sumOfGroups (b.re), sumOfGroups (b.im)));
-                 _mm_storeu_ps (output + 4 * i,
-                                _mm_add_ps (sums, _mm_mul_ps (directReal, _mm_movelh_ps (xa, xb))));
-             });
+    VectorKernels::active().analyticPair (poles,
+                                          coefficients,
+                                          direct,
+                                          states[(size_t) firstChannel],
+                                          states[(size_t) firstChannel + 1],
+                                          first,
+                                          second,
+                                          output,
+                                          numSamples);
 }
 
 void HilbertFilter::processComplexPairToReal (const float* input,
@@ -256,65 +132,13 @@ void HilbertFilter::processComplexPairToReal (const float* input,
                                               int firstChannel) noexcept
 {
     jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
-
-    auto& bankA = states[(size_t) firstChannel];
-    auto& bankB = states[(size_t) firstChannel + 1];
-
-#if VULMER_WIDE_KERNELS
-    if (SimdMath::usesWideVectors())
-        return HilbertFilterAvx2::processComplexPairToReal (
-            poles.re, coefficients.re, direct, bankA.re, bankB.re, input, first, second, numSamples);
-#endif
-
-    const auto directReal = _mm_setr_ps (direct, direct, 0.0f, 0.0f);
-
-    runPair (bankA,
-             bankB,
-             numSamples,
-             [&] (int i, ChannelState& a, ChannelState& b)
-             {
-                 const auto z = _mm_loadu_ps (input + 4 * i);
-                 update (a, poles, coefficients, broadcast<0> (z), broadcast<1> (z));
-                 update (b, poles, coefficients, broadcast<2> (z), broadcast<3> (z));
-
-                 // Lane 0: real sum of a, lane 1: real sum of b; the direct path takes the real
-                 // inputs.
-                 const auto sums = sumLanes (sumOfGroups (a.re), sumOfGroups (b.re));
-                 const auto outputs = _mm_add_ps (
-                     sums, _mm_mul_ps (directReal, _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 0, 2, 0))));
-                 first[i] = outputs[0];
-                 second[i] = outputs[1];
-             });
+    VectorKernels::active().realPartsOfComplexPair (poles,
+                                                    coefficients,
+                                                    direct,
+                                                    states[(size_t) firstChannel],
+                                                    states[(size_t) firstChannel + 1],
+                                                    input,
+                                                    first,
+                                                    second,
+                                                    numSamples);
 }
-#else
-// Without SSE the pair calls run the per-sample paths.
-void HilbertFilter::processPair (const float* first,
-                                 const float* second,
-                                 float* output,
-                                 int numSamples,
-                                 int firstChannel) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = process (first[i], firstChannel);
-        const auto b = process (second[i], firstChannel + 1);
-        output[4 * i] = a.real();
-        output[4 * i + 1] = a.imag();
-        output[4 * i + 2] = b.real();
-        output[4 * i + 3] = b.imag();
-    }
-}
-
-void HilbertFilter::processComplexPairToReal (const float* input,
-                                              float* first,
-                                              float* second,
-                                              int numSamples,
-                                              int firstChannel) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        first[i] = processComplex ({ input[4 * i], input[4 * i + 1] }, firstChannel).real();
-        second[i] = processComplex ({ input[4 * i + 2], input[4 * i + 3] }, firstChannel + 1).real();
-    }
-}
-#endif

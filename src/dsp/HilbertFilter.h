@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <complex>
 #include <vector>
 
@@ -12,6 +10,9 @@
     fixed prototype to the sample rate. Given a real sample it yields the analytic signal; given a
     complex sample it removes the negative-frequency part. Sections are stored split (real parts,
     then imaginary parts) so that four of them update together in one 4-wide vector operation.
+
+    The per-sample calls are the plain statement of the filter; the channel-pair calls run the same
+    recurrences from the vector kernels (VectorKernels) and differ only in float rounding.
 */
 class HilbertFilter
 {
@@ -54,25 +55,18 @@ public:
                                    int numSamples,
                                    int firstChannel) noexcept;
 
+    /** Complex values per section, all real parts first, aligned for 4-wide vector loads. */
+    struct alignas (16) Sections
+    {
+        float re[numSections];
+        float im[numSections];
+    };
+
 private:
     friend struct UnitTestAccess;
 
-    using Vector = juce::dsp::SIMDRegister<float>;
-    static constexpr int vectorSize = (int) Vector::size();
-
-    // 12 on 4-wide targets (SSE, NEON): exactly the sections. Wider registers get silent sections
-    // (zero pole and weight) appended so that whole registers can be loaded.
-    static constexpr int storedSections = (numSections + vectorSize - 1) / vectorSize * vectorSize;
-
-    /** Complex values per section, all real parts first, aligned for vector loads. */
-    struct alignas (Vector::SIMDRegisterSize) SectionBank
-    {
-        float re[storedSections];
-        float im[storedSections];
-    };
-
-    SectionBank coefficients{};
-    SectionBank poles{};
-    std::vector<SectionBank> states;
+    Sections coefficients{};
+    Sections poles{};
+    std::vector<Sections> states;
     float direct = 0.0f;
 };

@@ -1,8 +1,6 @@
 #pragma once
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 /** A single-precision biquad shelf in transposed direct form II that carries its own sample rate.
 
@@ -33,7 +31,6 @@ public:
         return y;
     }
 
-#if defined(__SSE2__)
     /** Two shelves stepped side by side in the low two lanes of one SSE register, each lane exactly
         as its own processSample() (the same operations in the same order), with the coefficients
         and states held in registers for a whole run of samples.
@@ -76,7 +73,6 @@ public:
 
         __m128 b0, b1, b2, a1, a2, z1, z2;
     };
-#endif
 
 private:
     friend struct UnitTestAccess;

@@ -17,13 +17,41 @@ namespace
 //==============================================================================
 int knobFrameForProportion (float proportion) noexcept
 {
-    const auto frame = (int) (proportion * (float) (knobFrameCount - 1) + 0.5f);
-    return juce::jlimit (0, knobFrameCount - 1, frame);
+    // Clamped before the conversion: a host may send NaN or huge values, which do not fit an int.
+    const auto frame = proportion * (float) (knobFrameCount - 1) + 0.5f;
+
+    if (!(frame >= 0.0f))
+        return 0;
+
+    return frame >= (float) (knobFrameCount - 1) ? knobFrameCount - 1 : (int) frame;
 }
 
 float knobPointerAngleDegrees (int frame) noexcept { return -135.0f + 6.0f * (float) frame; }
 
 juce::Rectangle<int> knobSquare (int controlWidth) noexcept { return { 0, 0, controlWidth, controlWidth }; }
+
+bool KnobHitDisc::contains (int x, int y) const noexcept
+{
+    // Truncating a distance is taking its floor; done in double so no pointer position can overflow.
+    const auto distance = std::floor (std::hypot ((double) x - centre.x, (double) y - centre.y));
+    return (double) radius >= distance;
+}
+
+KnobHitDisc knobHitDisc (int controlWidth, int controlHeight) noexcept
+{
+    const auto squareHeight = controlHeight - (int) (0.2f * (float) controlHeight);
+    return { { controlWidth / 2, std::max (squareHeight, 0) / 2 },
+             0.5f * std::min (0.8f * (float) controlHeight, (float) controlWidth) };
+}
+
+//==============================================================================
+juce::Rectangle<int> toggleHitArea (int controlWidth, int controlHeight) noexcept
+{
+    return { (int) (0.25f * (float) controlWidth),
+             (int) (0.25f * (float) controlHeight),
+             (int) (0.5f * (float) controlWidth),
+             (int) (0.5f * (float) controlHeight) };
+}
 
 //==============================================================================
 float FaderArc::xAt (float y) const noexcept
@@ -68,10 +96,20 @@ int shifterFrameFor (float sync, float shiftHz, float divisionIndex) noexcept
     const auto last = shifterFrameCount - 1;
     int fromTop;
 
+    // Clamped while still a float: a value the host should never send (NaN, huge) must not reach an
+    // int conversion. A NaN setting shows as the neutral one, no shift.
+    const auto toFrame = [last] (float f) { return f > 0.0f ? (f < (float) last ? (int) f : last) : 0; };
+
     if (sync >= 0.5f)
-        fromTop = last - (int) std::round (divisionIndex / 30.0f * (float) last);
+    {
+        const auto index = std::isnan (divisionIndex) ? 15.0f : divisionIndex;
+        fromTop = last - toFrame (std::round (index / 30.0f * (float) last));
+    }
     else
-        fromTop = (int) std::round ((8.0f - shiftHz) * 0.0625f * (float) last);
+    {
+        const auto hz = std::isnan (shiftHz) ? 0.0f : shiftHz;
+        fromTop = toFrame (std::round ((8.0f - hz) * 0.0625f * (float) last));
+    }
 
     return last - juce::jlimit (0, last, fromTop);
 }
@@ -97,6 +135,9 @@ float positionToFrequency (float position) noexcept
 //==============================================================================
 float TrackArc::yAt (float x) const noexcept
 {
+    if (isFlat())
+        return middleY;
+
     return centreY + std::sqrt (std::max (radius * radius - (x - centreX) * (x - centreX), 0.0f));
 }
 
@@ -113,9 +154,23 @@ float TrackArc::tangentAngleAt (float x) const noexcept
     return std::atan2 (yAt (x + 0.5f) - yAt (x - 0.5f), 1.0f);
 }
 
+float TrackArc::positionAt (float x) const noexcept
+{
+    // A track without length (a control no wider than its margins) has only its left end.
+    return chord > 0.0f ? (x - left) / chord : 0.0f;
+}
+
 juce::Path TrackArc::pathBetween (float x1, float x2) const
 {
     juce::Path path;
+    pathBetween (x1, x2, path);
+    return path;
+}
+
+void TrackArc::pathBetween (float x1, float x2, juce::Path& path) const
+{
+    path.clear();
+    path.preallocateSpace (3 * (rangeArcSegments + 1));
     path.startNewSubPath (x1, yAt (x1));
 
     for (int i = 1; i <= rangeArcSegments; ++i)
@@ -123,8 +178,6 @@ juce::Path TrackArc::pathBetween (float x1, float x2) const
         const auto x = (x2 - x1) * ((float) i / (float) rangeArcSegments) + x1;
         path.lineTo (x, yAt (x));
     }
-
-    return path;
 }
 
 TrackArc makeTrackArc (float x, float y, float width, float height) noexcept
@@ -136,8 +189,15 @@ TrackArc makeTrackArc (float x, float y, float width, float height) noexcept
     arc.sagitta = drawingSagittaFraction * height;
 
     const auto halfChord = arc.chord * 0.5f;
-    arc.radius = (halfChord * halfChord + arc.sagitta * arc.sagitta) / (2.0f * arc.sagitta);
     arc.centreX = arc.left + halfChord;
+
+    if (arc.isFlat())
+    {
+        arc.centreY = arc.middleY;
+        return arc;
+    }
+
+    arc.radius = (halfChord * halfChord + arc.sagitta * arc.sagitta) / (2.0f * arc.sagitta);
     arc.centreY = arc.middleY - arc.radius;
     return arc;
 }
@@ -178,8 +238,13 @@ juce::AffineTransform rangeArcTransform (int controlWidth, int controlHeight) no
 juce::Path strokeBand (const juce::Path& centreLine, float width)
 {
     juce::Path band;
+    strokeBand (centreLine, width, band);
+    return band;
+}
+
+void strokeBand (const juce::Path& centreLine, float width, juce::Path& band)
+{
     juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
         .createStrokedPath (band, centreLine, juce::AffineTransform(), 1.0f);
-    return band;
 }
 } // namespace ControlGeometry

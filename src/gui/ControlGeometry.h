@@ -42,7 +42,7 @@ namespace Editor
 constexpr int knobFrameCount = 46;
 constexpr int knobFrameSize = 540;
 
-/** The strip frame that shows a normalised value p, clamped to the strip. */
+/** The strip frame that shows a normalised value p, clamped to the strip; NaN shows frame 0. */
 int knobFrameForProportion (float proportion) noexcept;
 
 /** Pointer direction of a strip frame in degrees clockwise from straight up: 6 degrees a frame,
@@ -51,6 +51,23 @@ float knobPointerAngleDegrees (int frame) noexcept;
 
 /** The square a knob of the given control width draws its frame into. */
 juce::Rectangle<int> knobSquare (int controlWidth) noexcept;
+
+/** The disc a knob answers the mouse in: it sits in the upper four fifths of the control, so a pointer
+    over the value pop-up's strip below the square reaches what lies beneath. */
+struct KnobHitDisc
+{
+    juce::Point<int> centre;
+    float radius = 0.0f;
+
+    /** Distances are truncated to whole pixels, so a point a fraction beyond the radius still hits. */
+    bool contains (int x, int y) const noexcept;
+};
+
+KnobHitDisc knobHitDisc (int controlWidth, int controlHeight) noexcept;
+
+//==============================================================================
+// Invisible toggle: only the central half of its rectangle takes the mouse.
+juce::Rectangle<int> toggleHitArea (int controlWidth, int controlHeight) noexcept;
 
 //==============================================================================
 // Curved fader: an arc defined in an unrotated frame of the control's size and shown turned about
@@ -109,7 +126,9 @@ constexpr float rangeBandWidth = 80.0f;
 constexpr float rangeHitBandWidth = 40.0f;
 constexpr int rangeArcSegments = 50;
 
-/** The sagging arc the thumbs ride on, laid into a frame (x, y, width, height). */
+/** The sagging arc the thumbs ride on, laid into a frame (x, y, width, height). A frame without
+    height has no sagitta and would need an infinite radius: it gets a straight track along its
+    middle instead. */
 struct TrackArc
 {
     float left = 0.0f;  // x of the track's left end (position 0)
@@ -120,8 +139,13 @@ struct TrackArc
     float centreX = 0.0f;
     float centreY = 0.0f;
 
+    bool isFlat() const noexcept { return !(sagitta > 0.0f); }
+
     float yAt (float x) const noexcept;
     float xAtPosition (float position) const noexcept;
+
+    /** Track position of x, not clamped to the track; 0 on a track without length. */
+    float positionAt (float x) const noexcept;
     juce::Point<float> pointAtPosition (float position) const noexcept;
 
     /** Slope angle of the arc at x in radians, by a central difference over one unit. */
@@ -129,6 +153,9 @@ struct TrackArc
 
     /** The arc from x1 to x2 as 51 points joined by straight segments. */
     juce::Path pathBetween (float x1, float x2) const;
+
+    /** The same, written into an existing path so that repeated calls can reuse its storage. */
+    void pathBetween (float x1, float x2, juce::Path& path) const;
 };
 
 TrackArc makeTrackArc (float x, float y, float width, float height) noexcept;
@@ -149,4 +176,7 @@ juce::AffineTransform rangeArcTransform (int controlWidth, int controlHeight) no
 
 /** The outline of a path stroked with the given width, mitered joints and butt ends. */
 juce::Path strokeBand (const juce::Path& centreLine, float width);
+
+/** The same, replacing the contents of an existing path (its storage is reused). */
+void strokeBand (const juce::Path& centreLine, float width, juce::Path& band);
 } // namespace ControlGeometry

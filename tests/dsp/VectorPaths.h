@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SimdMath.h"
+#include "dsp/VectorKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@ void forEachVectorPath (Body&& body)
 {
     for (bool wide : { true, false })
     {
-        SimdMath::allowWideVectors (wide);
-        SCOPED_TRACE (SimdMath::usesWideVectors() ? "AVX2 path" : "baseline path");
+        VectorKernels::allowWideVectors (wide);
+        SCOPED_TRACE (VectorKernels::usesWideVectors() ? "AVX2 path" : "baseline path");
         body();
     }
 
-    SimdMath::allowWideVectors (true);
+    VectorKernels::allowWideVectors (true);
 }

@@ -94,6 +94,28 @@ TEST (TrackArc, PathRunsThroughFiftyOnePointsInEitherDirection)
     }
 }
 
+TEST (TrackArc, FrameWithoutHeightGivesAStraightTrack)
+{
+    // A control laid out 40 pixels high or less has an inner frame of height 0.
+    for (auto height : { 40, 20 })
+    {
+        const auto arc = geo::makeDrawingTrackArc (420, height);
+
+        for (auto position : { 0.0f, 0.3f, 1.0f })
+        {
+            const auto p = arc.pointAtPosition (position);
+            EXPECT_FLOAT_EQ (20.0f, p.y) << height;
+            EXPECT_FLOAT_EQ (0.0f, arc.tangentAngleAt (p.x)) << height;
+        }
+
+        EXPECT_TRUE (std::isfinite (arc.pathBetween (30.0f, 390.0f).getBounds().getBottom()));
+    }
+
+    // A track without length puts every pointer at its left end.
+    const auto narrow = geo::makeTrackArc (0.0f, 0.0f, 20.0f, 100.0f);
+    EXPECT_EQ (0.0f, narrow.positionAt (35.0f));
+}
+
 TEST (RangeTransforms, DrawingAndHitTransformsDiffer)
 {
     const auto drawing = geo::rangeDrawingTransform (420, 279);
@@ -193,8 +215,13 @@ TEST (ShifterFrames, FreeAndSyncedValues)
                     Case{ 1.0f, 0.0f, 0.0f, 0 },
                     Case{ 1.0f, 0.0f, 15.0f, 30 },
                     Case{ 1.0f, 0.0f, 30.0f, 59 },
-                    Case{ 0.5f, 0.0f, 30.0f, 59 }, // exactly a half counts as on
-                    Case{ nan, 8.0f, 0.0f, 59 } }) // a value that does not compare counts as off
+                    Case{ 0.5f, 0.0f, 30.0f, 59 },   // exactly a half counts as on
+                    Case{ nan, 8.0f, 0.0f, 59 },     // a value that does not compare counts as off
+                    Case{ 0.0f, nan, 0.0f, 29 },     // a shift that does not compare shows no shift
+                    Case{ 1.0f, 0.0f, nan, 30 },     // likewise the synced "0" division
+                    Case{ 0.0f, 1.0e30f, 0.0f, 59 }, // far out of range: clamped, not converted
+                    Case{ 0.0f, -1.0e30f, 0.0f, 0 },
+                    Case{ 1.0f, 0.0f, 1.0e30f, 59 } })
         EXPECT_EQ (c.frame, geo::shifterFrameFor (c.sync, c.hz, c.division))
             << c.sync << " " << c.hz << " " << c.division;
 }

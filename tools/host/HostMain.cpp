@@ -1,6 +1,8 @@
 // vulmer-host: a command-line VST3 host for trying the built plug-in bundle by hand and in
 // scripts. It loads the bundle through JUCE's VST3 hosting, never through the plug-in's code.
 
+#include "host/HostAudioThread.h"
+#include "host/HostEditorWindow.h"
 #include "host/PluginHost.h"
 #include "host/TestSignals.h"
 #include "host/Vst3StateLayout.h"
@@ -29,6 +31,13 @@ const char* const usage = R"(usage:
                     [--state-out FILE]
       prints the plug-in's state as XML
 
+  vulmer-host editor <bundle.vst3> [--seconds S] [--set KEY=TEXT]... [--norm KEY=VALUE]...
+                     [--noise | --sine HZ | --in IN.wav] [--tempo BPM] [--playing]
+                     [--state-in FILE] [--screenshot OUT.png]
+      opens the plug-in's editor in a window (needs an X display) and keeps it open for S seconds
+      (default 2) while audio runs through the plug-in in real time on its own thread (noise unless
+      another input is given); --screenshot writes what the screen shows of the editor at the end
+
 KEY is a parameter ID (e.g. RATE), a VST3 parameter number, or a parameter name (e.g. rate).
 State files hold the plug-in's own block ("VC2!" + length + XML + zero byte); --state-in also
 takes a whole host state blob as JUCE hosts store it.
@@ -39,7 +48,7 @@ struct Options
     juce::String command;
     juce::File bundle;
     juce::StringArray settings; // "text:KEY=TEXT" or "norm:KEY=VALUE", in command-line order
-    juce::File inFile, outFile, stateIn, stateOut;
+    juce::File inFile, outFile, stateIn, stateOut, screenshot;
     bool noise = false;
     double sineHz = 0.0;
     double sampleRate = 0.0;
@@ -96,6 +105,8 @@ juce::String parse (const juce::StringArray& args, Options& options)
             options.stateIn = fileArgument (next());
         else if (arg == "--state-out")
             options.stateOut = fileArgument (next());
+        else if (arg == "--screenshot")
+            options.screenshot = fileArgument (next());
         else if (arg == "--set")
             options.settings.add ("text:" + next());
         else if (arg == "--norm")
@@ -279,6 +290,70 @@ int state (const Options& options)
 
     return 0;
 }
+int editor (const Options& options)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return std::cerr << "the editor needs an X display (scripts/with-display.sh gives a virtual one)\n",
+               1;
+
+    auto inputOptions = options;
+    inputOptions.noise = options.inFile == juce::File() && options.sineHz <= 0.0;
+    inputOptions.seconds = 4.0; // looped
+
+    juce::AudioBuffer<float> input;
+    double sampleRate = 0.0;
+
+    if (const auto error = inputSignal (inputOptions, input, sampleRate); error.isNotEmpty())
+        return std::cerr << error << "\n", 1;
+
+    juce::String error;
+    auto host = loadHost (options, sampleRate, error);
+
+    if (host == nullptr)
+        return std::cerr << error << "\n", 2;
+
+    host->getPlayHead().setTempo (options.tempo);
+    host->getPlayHead().setPlaying (options.playing);
+
+    HostAudioThread audio (*host, input);
+    audio.start();
+
+    auto window = std::make_unique<HostEditorWindow> (host->getInstance());
+
+    if (!window->isOpen())
+        return std::cerr << "the plug-in has no editor\n", 2;
+
+    std::cout << "editor open at " << window->getEditorScreenBounds().toString() << " for " << options.seconds
+              << " s\n";
+    HostEditorWindow::settle ((int) std::lround (options.seconds * 1000.0));
+
+    if (options.screenshot != juce::File())
+    {
+        const auto image = window->grab();
+        options.screenshot.deleteFile();
+        juce::FileOutputStream stream (options.screenshot);
+        juce::PNGImageFormat png;
+
+        if (!image.isValid() || !stream.openedOk() || !png.writeImageToStream (image, stream))
+            return std::cerr << "cannot write the screenshot " << options.screenshot.getFullPathName()
+                             << "\n",
+                   2;
+
+        std::cout << "screenshot " << image.getWidth() << " x " << image.getHeight() << " -> "
+                  << options.screenshot.getFullPathName() << "\n";
+    }
+
+    window.reset();
+    audio.stop();
+    std::cout << audio.getBlocksProcessed() << " blocks processed"
+              << (audio.allOutputFinite() ? "" : ", output NOT FINITE") << "\n";
+
+    if (options.stateOut != juce::File())
+        if (const auto stateError = saveState (*host, options.stateOut); stateError.isNotEmpty())
+            return std::cerr << stateError << "\n", 2;
+
+    return audio.allOutputFinite() ? 0 : 3;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -306,6 +381,9 @@ int main (int argc, char** argv)
 
     if (options.command == "state")
         return state (options);
+
+    if (options.command == "editor")
+        return editor (options);
 
     std::cerr << "unknown command: " << options.command << "\n\n" << usage;
     return 1;

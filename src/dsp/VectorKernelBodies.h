@@ -1,17 +1,17 @@
 #pragma once
 
-#include "dsp/SimdMath.h"
+#include "dsp/VectorKernels.h"
 
 #include <immintrin.h>
 
 #include <cmath>
 
-/*  The loops behind SimdMath, written once over a small set of register operations and compiled
-    twice: with the SSE2 baseline in SimdMath.cpp and for AVX2 with FMA in SimdMathAvx2.cpp.
+/*  The vector loops behind VectorKernels, written once over a small set of register operations
+    (Sse2, Avx2) and built once per instruction set: VectorKernelsSse2.cpp and VectorKernelsAvx2.cpp.
 
     Everything here has internal linkage: each of the two files must keep its own copies, compiled
     for its own instruction set, so that the linker can never hand an AVX2 copy to the baseline
-    path. Only those two files include this header.
+    path. Only those two files include this header, and they use nothing else that is inline.
 
     The polynomials run in double precision and are accurate well beyond single precision, which
     lets the loops prove, value by value, that rounding to float gives what the scalar library
@@ -97,6 +97,58 @@ struct Sse2
         mantissa = _mm_castsi128_pd (_mm_or_si128 (
             _mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffLL)), _mm_castpd_si128 (splat (1.0))));
     }
+    static Doubles indices() noexcept { return _mm_setr_pd (0.0, 1.0); }
+    static Doubles greaterOrEqual (Doubles a, Doubles b) noexcept { return _mm_cmpge_pd (a, b); }
+
+    /** Four sections of each of two channels: one register per channel. */
+    struct Sections
+    {
+        __m128 a, b;
+
+        friend Sections operator+ (Sections x, Sections y) noexcept { return { x.a + y.a, x.b + y.b }; }
+        friend Sections operator- (Sections x, Sections y) noexcept { return { x.a - y.a, x.b - y.b }; }
+        friend Sections operator* (__m128 p, Sections x) noexcept { return { p * x.a, p * x.b }; }
+    };
+
+    /** Four sections' poles or weights, the same for both channels. */
+    using Shared = __m128;
+
+    static Shared loadShared (const float* p) noexcept { return _mm_load_ps (p); }
+    static Sections loadSections (const float* a, const float* b) noexcept
+    {
+        return { _mm_load_ps (a), _mm_load_ps (b) };
+    }
+    static void storeSections (Sections s, float* a, float* b) noexcept
+    {
+        _mm_store_ps (a, s.a);
+        _mm_store_ps (b, s.b);
+    }
+    static Sections pairOf (float a, float b) noexcept { return { _mm_set1_ps (a), _mm_set1_ps (b) }; }
+
+    /** From [re a, im a, re b, im b]: the real parts and the imaginary parts per channel. */
+    static void splitComplexPair (__m128 z, Sections& re, Sections& im) noexcept
+    {
+        re = { _mm_shuffle_ps (z, z, _MM_SHUFFLE (0, 0, 0, 0)),
+               _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 2, 2, 2)) };
+        im = { _mm_shuffle_ps (z, z, _MM_SHUFFLE (1, 1, 1, 1)),
+               _mm_shuffle_ps (z, z, _MM_SHUFFLE (3, 3, 3, 3)) };
+    }
+
+    /** [sum of re a, sum of im a, sum of re b, sum of im b] over the four sections. */
+    static __m128 laneSums (Sections re, Sections im) noexcept
+    {
+        return _mm_movelh_ps (sumLanes (re.a, im.a), sumLanes (re.b, im.b));
+    }
+
+    /** [sum of re a, sum of re b, -, -] over the four sections. */
+    static __m128 laneSums (Sections re) noexcept { return sumLanes (re.a, re.b); }
+
+    // The four lanes of x and of y summed: lanes 0 and 1 of the result hold the sum of x and of y.
+    static __m128 sumLanes (__m128 x, __m128 y) noexcept
+    {
+        const auto pairs = _mm_add_ps (_mm_unpacklo_ps (x, y), _mm_unpackhi_ps (x, y));
+        return _mm_add_ps (pairs, _mm_movehl_ps (pairs, pairs));
+    }
 };
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -163,6 +215,49 @@ struct Avx2
         mantissa = _mm256_castsi256_pd (
             _mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL)),
                              _mm256_castpd_si256 (splat (1.0))));
+    }
+    static Doubles indices() noexcept { return _mm256_setr_pd (0.0, 1.0, 2.0, 3.0); }
+    static Doubles greaterOrEqual (Doubles a, Doubles b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
+
+    /** Four sections of each of two channels: channel a in the low half, b in the high half. */
+    using Sections = __m256;
+    using Shared = __m256;
+
+    static Shared loadShared (const float* p) noexcept { return _mm256_broadcast_ps ((const __m128*) p); }
+    static Sections loadSections (const float* a, const float* b) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (a)), _mm_load_ps (b), 1);
+    }
+    static void storeSections (Sections s, float* a, float* b) noexcept
+    {
+        _mm_store_ps (a, _mm256_castps256_ps128 (s));
+        _mm_store_ps (b, _mm256_extractf128_ps (s, 1));
+    }
+    static Sections pairOf (float a, float b) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set1_ps (a)), _mm_set1_ps (b), 1);
+    }
+
+    static void splitComplexPair (__m128 z, Sections& re, Sections& im) noexcept
+    {
+        const auto wide = _mm256_castps128_ps256 (z);
+        re = _mm256_permutevar8x32_ps (wide, _mm256_setr_epi32 (0, 0, 0, 0, 2, 2, 2, 2));
+        im = _mm256_permutevar8x32_ps (wide, _mm256_setr_epi32 (1, 1, 1, 1, 3, 3, 3, 3));
+    }
+
+    static __m128 laneSums (Sections re, Sections im) noexcept
+    {
+        // Per half [re, im, re, im] of the pairwise sums, then the whole sums in every pair.
+        const auto pairs = _mm256_hadd_ps (re, im);
+        const auto sums = _mm256_hadd_ps (pairs, pairs);
+        return _mm_movelh_ps (_mm256_castps256_ps128 (sums), _mm256_extractf128_ps (sums, 1));
+    }
+
+    static __m128 laneSums (Sections re) noexcept
+    {
+        const auto pairs = _mm256_hadd_ps (re, re);
+        const auto sums = _mm256_hadd_ps (pairs, pairs);
+        return _mm_unpacklo_ps (_mm256_castps256_ps128 (sums), _mm256_extractf128_ps (sums, 1));
     }
 };
 #endif
@@ -265,9 +360,7 @@ struct Kernels
         return V::select (valid, result, splat (std::nan ("")));
     }
 
-    /** The level (sin + 1) / 2 of each phase as a float, bit for bit the library's; returns how
-        many values it handled (whole registers only).
-    */
+    /** The level (sin + 1) / 2 of each phase as a float, bit for bit the library's. */
     static int sineLevels (const double* phases, float* levels, int numValues) noexcept
     {
         // The polynomial is within about 1e-15 of the library's sine (itself within one double
@@ -293,8 +386,8 @@ struct Kernels
         return i;
     }
 
-    /** Cosine and sine of each angle, the exact values rounded to float; returns how many values
-        it handled (whole registers, and only angles a running rotation reaches).
+    /** Cosine and sine of each angle, the exact values rounded to float (only angles a running
+        rotation reaches).
     */
     static int cosinesAndSines (const float* angles, float* cosines, float* sines, int numValues) noexcept
     {
@@ -318,9 +411,7 @@ struct Kernels
         return i;
     }
 
-    /** tanh of each sample in place, within a float step of the exact value; returns how many
-        values it handled (whole registers only).
-    */
+    /** tanh of each sample in place, within a float step of the exact value. */
     static int hyperbolicTangents (float* samples, int numValues) noexcept
     {
         int i = 0;
@@ -351,9 +442,7 @@ struct Kernels
         return i;
     }
 
-    /** The exponent and scale of each value's sweep (see SimdMath::sweepFactors); returns how
-        many values it handled (whole registers only).
-    */
+    /** The exponent and scale of each value's sweep (see VectorKernels::sweepFactors). */
     static int sweepFactors (const float* minimums,
                              const float* ratios,
                              double sampleRate,
@@ -398,26 +487,24 @@ struct Kernels
         }
     };
 
-    /** Delays scale * 2^(v exponent), truncated and capped at maxDelay, for the oscillator values
-        v, with -1 where a whole number of samples (or the cap) lies within the relative margin, so
-        that the caller decides those lanes exactly (and undecided is set); returns how many values
-        it handled (whole registers only).
-    */
     static int delays (const float* values,
                        int* delays,
                        int numValues,
-                       const SimdMath::DelaySweep& sweep,
+                       const double* exponents,
+                       const double* scales,
+                       bool sweepIsConstant,
+                       double maxDelay,
                        double margin,
                        bool& undecided) noexcept
     {
-        if (sweep.constant)
+        if (sweepIsConstant)
         {
-            const FixedSweep fixed{ splat (sweep.exponents[0]), splat (sweep.scales[0]) };
-            return delaysAlong (fixed, values, delays, numValues, sweep.maxDelay, margin, undecided);
+            const FixedSweep fixed{ splat (exponents[0]), splat (scales[0]) };
+            return delaysAlong (fixed, values, delays, numValues, maxDelay, margin, undecided);
         }
 
-        const GlidingSweep gliding{ sweep.exponents, sweep.scales };
-        return delaysAlong (gliding, values, delays, numValues, sweep.maxDelay, margin, undecided);
+        const GlidingSweep gliding{ exponents, scales };
+        return delaysAlong (gliding, values, delays, numValues, maxDelay, margin, undecided);
     }
 
     template <typename Sweep>
@@ -456,6 +543,163 @@ struct Kernels
         }
 
         return i;
+    }
+
+    /** The oscillator phases of a run of samples (see VectorKernels::phaseSums). The products
+        i step and the sums are exact where the caller uses this, so a fused multiply-add gives
+        the same bits as the separate operations.
+    */
+    static int phaseSums (double phase,
+                          double step,
+                          double wrap,
+                          const float* offsets,
+                          double* sums,
+                          int numValues) noexcept
+    {
+        const auto start = splat (phase);
+        const auto stepV = splat (step);
+        const auto wrapV = splat (wrap);
+        auto index = V::indices();
+
+        int i = 0;
+        for (; i + V::lanes <= numValues; i += V::lanes)
+        {
+            const auto unwrapped = start + index * stepV;
+            const auto wrapped = unwrapped - V::bitAnd (V::greaterOrEqual (unwrapped, wrapV), wrapV);
+            V::store (sums + i, V::loadFloats (offsets + i) + wrapped);
+            index = index + splat ((double) V::lanes);
+        }
+
+        return i;
+    }
+
+    /** A channel pair's Hilbert filter sections, held in registers over a run of samples. */
+    struct SectionPair
+    {
+        using Sections = typename V::Sections;
+        using Shared = typename V::Shared;
+
+        static constexpr int perRegister = 4;
+        static constexpr int groups = HilbertFilter::numSections / perRegister;
+
+        SectionPair (const HilbertFilter::Sections& poles,
+                     const HilbertFilter::Sections& coefficients,
+                     const HilbertFilter::Sections& a,
+                     const HilbertFilter::Sections& b) noexcept
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                const int first = g * perRegister;
+                re[g] = V::loadSections (a.re + first, b.re + first);
+                im[g] = V::loadSections (a.im + first, b.im + first);
+                pr[g] = V::loadShared (poles.re + first);
+                pi[g] = V::loadShared (poles.im + first);
+                cr[g] = V::loadShared (coefficients.re + first);
+                ci[g] = V::loadShared (coefficients.im + first);
+            }
+        }
+
+        void store (HilbertFilter::Sections& a, HilbertFilter::Sections& b) const noexcept
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                V::storeSections (re[g], a.re + g * perRegister, b.re + g * perRegister);
+                V::storeSections (im[g], a.im + g * perRegister, b.im + g * perRegister);
+            }
+        }
+
+        /** state = pole state + coefficient x, in complex arithmetic, for a real input x. */
+        void update (Sections x) noexcept
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto r = re[g], m = im[g];
+                re[g] = (pr[g] * r - pi[g] * m) + cr[g] * x;
+                im[g] = (pr[g] * m + pi[g] * r) + ci[g] * x;
+            }
+        }
+
+        /** The same for a complex input z. */
+        void update (Sections zr, Sections zi) noexcept
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto r = re[g], m = im[g];
+                re[g] = (pr[g] * r - pi[g] * m) + (cr[g] * zr - ci[g] * zi);
+                im[g] = (pr[g] * m + pi[g] * r) + (cr[g] * zi + ci[g] * zr);
+            }
+        }
+
+        static Sections sum (const Sections (&parts)[groups]) noexcept
+        {
+            return (parts[0] + parts[1]) + parts[2];
+        }
+
+        Sections re[groups], im[groups];
+        Shared pr[groups], pi[groups], cr[groups], ci[groups];
+    };
+
+    static void analyticPair (const HilbertFilter::Sections& poles,
+                              const HilbertFilter::Sections& coefficients,
+                              float direct,
+                              HilbertFilter::Sections& a,
+                              HilbertFilter::Sections& b,
+                              const float* first,
+                              const float* second,
+                              float* output,
+                              int numSamples) noexcept
+    {
+        SectionPair s (poles, coefficients, a, b);
+        const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            s.update (V::pairOf (first[i], second[i]));
+
+            // The sections' sums plus the direct path, which adds to the real parts only.
+            const auto sums = V::laneSums (SectionPair::sum (s.re), SectionPair::sum (s.im));
+            const auto inputs = _mm_setr_ps (first[i], first[i], second[i], second[i]);
+            _mm_storeu_ps (output + 4 * i, _mm_add_ps (sums, _mm_mul_ps (directReal, inputs)));
+        }
+
+        s.store (a, b);
+    }
+
+    static void realPartsOfComplexPair (const HilbertFilter::Sections& poles,
+                                        const HilbertFilter::Sections& coefficients,
+                                        float direct,
+                                        HilbertFilter::Sections& a,
+                                        HilbertFilter::Sections& b,
+                                        const float* input,
+                                        float* first,
+                                        float* second,
+                                        int numSamples) noexcept
+    {
+        SectionPair s (poles, coefficients, a, b);
+        const auto directBoth = _mm_set1_ps (direct);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto z = _mm_loadu_ps (input + 4 * i);
+            typename V::Sections zr, zi;
+            V::splitComplexPair (z, zr, zi);
+            s.update (zr, zi);
+
+            // Lanes 0 and 1: each channel's real sum plus the direct path of its real input.
+            const auto realInputs = _mm_shuffle_ps (z, z, _MM_SHUFFLE (2, 0, 2, 0));
+            const auto outputs =
+                _mm_add_ps (V::laneSums (SectionPair::sum (s.re)), _mm_mul_ps (directBoth, realInputs));
+            first[i] = _mm_cvtss_f32 (outputs);
+            second[i] = _mm_cvtss_f32 (_mm_shuffle_ps (outputs, outputs, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        s.store (a, b);
+    }
+
+    static constexpr VectorKernels table() noexcept
+    {
+        return { sineLevels,   cosinesAndSines, hyperbolicTangents, phaseSums,
+                 sweepFactors, delays,          analyticPair,       realPartsOfComplexPair };
     }
 };
 } // namespace

@@ -1,0 +1,141 @@
+#include "host/HostEditorWindow.h"
+
+#include "host/PluginHost.h"
+
+// After JUCE: Xlib's macros (None, Bool, Status...) would clash with names in JUCE's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+// The window around the editor: undecorated, and always as large as the editor, which sizes itself
+// once the plug-in's view reports its size.
+struct Frame : juce::Component
+{
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child != nullptr)
+            setSize (child->getWidth(), child->getHeight());
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+int shiftOf (unsigned long mask)
+{
+    auto shift = 0;
+
+    while (mask != 0 && (mask & 1) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+
+    return shift;
+}
+
+juce::uint8 channel (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+
+    const auto value = (pixel & mask) >> shiftOf (mask);
+    const auto maximum = mask >> shiftOf (mask);
+    return (juce::uint8) ((value * 255 + maximum / 2) / maximum);
+}
+} // namespace
+
+HostEditorWindow::HostEditorWindow (juce::AudioPluginInstance& instance, juce::Point<int> screenTopLeft)
+    : frame (std::make_unique<Frame>())
+{
+    frame->setOpaque (true);
+    frame->setTopLeftPosition (screenTopLeft);
+    editor.reset (instance.createEditorIfNeeded());
+
+    if (editor != nullptr)
+    {
+        frame->setSize (editor->getWidth(), editor->getHeight());
+        frame->addAndMakeVisible (*editor);
+        editor->setTopLeftPosition (0, 0);
+    }
+
+    frame->addToDesktop (0);
+    frame->setVisible (true);
+    frame->toFront (false);
+    settle (200);
+}
+
+HostEditorWindow::~HostEditorWindow()
+{
+    if (editor != nullptr)
+    {
+        frame->removeChildComponent (editor.get());
+        editor.reset();
+    }
+
+    frame->removeFromDesktop();
+    frame.reset();
+    PluginHost::pumpMessages (0);
+}
+
+juce::Rectangle<int> HostEditorWindow::getEditorScreenBounds() const
+{
+    return editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
+}
+
+void HostEditorWindow::settle (int milliseconds) { PluginHost::pumpMessages (milliseconds); }
+
+juce::Image HostEditorWindow::grab() const
+{
+    return editor != nullptr ? grabScreen (getEditorScreenBounds()) : juce::Image();
+}
+
+juce::Image HostEditorWindow::grabScreen (juce::Rectangle<int> screenArea)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes (display, root, &rootAttributes);
+    const auto area = screenArea.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+    juce::Image result;
+
+    if (!area.isEmpty())
+    {
+        XSync (display, False);
+
+        if (auto* image = XGetImage (display,
+                                     root,
+                                     area.getX(),
+                                     area.getY(),
+                                     (unsigned int) area.getWidth(),
+                                     (unsigned int) area.getHeight(),
+                                     AllPlanes,
+                                     ZPixmap))
+        {
+            result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+            {
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto pixel = XGetPixel (image, x, y);
+                    pixels.setPixelColour (x,
+                                           y,
+                                           juce::Colour (channel (pixel, image->red_mask),
+                                                         channel (pixel, image->green_mask),
+                                                         channel (pixel, image->blue_mask)));
+                }
+            }
+
+            XDestroyImage (image);
+        }
+    }
+
+    XCloseDisplay (display);
+    return result;
+}

@@ -1,0 +1,65 @@
+#include "host/ScreenPointer.h"
+
+#include "host/PluginHost.h"
+
+namespace
+{
+juce::StringArray xdotool (std::initializer_list<juce::String> arguments)
+{
+    juce::StringArray command ("xdotool");
+
+    for (const auto& argument : arguments)
+        command.add (argument);
+
+    return command;
+}
+} // namespace
+
+bool ScreenPointer::isAvailable()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+
+    juce::ChildProcess process;
+    return process.start (xdotool ({ "getmouselocation" }), 0) && process.waitForProcessToFinish (5000)
+           && process.getExitCode() == 0;
+}
+
+bool ScreenPointer::run (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    const auto ok =
+        process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+    PluginHost::pumpMessages (settleTime);
+    return ok;
+}
+
+bool ScreenPointer::moveTo (juce::Point<int> p)
+{
+    return run (xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }));
+}
+
+bool ScreenPointer::press (int button) { return run (xdotool ({ "mousedown", juce::String (button) })); }
+
+bool ScreenPointer::release (int button) { return run (xdotool ({ "mouseup", juce::String (button) })); }
+
+bool ScreenPointer::click (juce::Point<int> p, int button)
+{
+    return moveTo (p) && press (button) && release (button);
+}
+
+bool ScreenPointer::doubleClick (juce::Point<int> p)
+{
+    // One process for both clicks keeps them well inside the double-click time.
+    return moveTo (p) && run (xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+}
+
+bool ScreenPointer::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    auto ok = moveTo (from) && press();
+
+    for (int i = 1; ok && i <= steps; ++i)
+        ok = moveTo (from + (to - from) * i / steps);
+
+    return release() && ok;
+}

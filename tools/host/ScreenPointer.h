@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+// Real pointer input through the X server's XTest extension (driven by xdotool), in screen
+// coordinates. The events reach whichever window is under the pointer, exactly as a user's mouse
+// does, so they also reach the plug-in's own embedded window, which no host-side component sees.
+// After each step the host's message loop runs for a moment so that the plug-in (whose window
+// events the hosting dispatches on the host's message thread) handles the event before the next.
+class ScreenPointer
+{
+public:
+    explicit ScreenPointer (int settleMilliseconds = 40)
+        : settleTime (settleMilliseconds)
+    {
+    }
+
+    // Whether xdotool can be run and a display is there.
+    static bool isAvailable();
+
+    bool moveTo (juce::Point<int> screenPosition);
+    bool press (int button = 1);
+    bool release (int button = 1);
+
+    bool click (juce::Point<int> screenPosition, int button = 1);
+    bool doubleClick (juce::Point<int> screenPosition);
+
+    // Press at from, move to to in even steps, release there.
+    bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+
+private:
+    bool run (const juce::StringArray& arguments);
+
+    int settleTime;
+};
