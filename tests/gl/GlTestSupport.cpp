@@ -186,43 +186,72 @@ namespace onRenderThread
 int errorCount() { return onRenderThread::errors.load(); }
 
 //==============================================================================
+namespace
+{
+    UniformSnapshot readUniformsNow (juce::OpenGLContext& context)
+    {
+        UniformSnapshot snapshot;
+
+        runOnRenderThread (context,
+                           [&snapshot]
+                           {
+                               const auto program = onRenderThread::findSceneProgram();
+                               snapshot.program = program;
+
+                               if (program == 0)
+                                   return;
+
+                               const auto location = [program] (const char* name)
+                               { return glGetUniformLocation (program, name); };
+
+                               glGetUniformfv (program, location ("iResolution"), snapshot.resolution.data());
+                               glGetUniformiv (program, location ("iVulms"), &snapshot.vulms);
+                               glGetUniformfv (program, location ("iVulmage"), &snapshot.vulmage);
+                               glGetUniformfv (program, location ("iFeed"), &snapshot.feed);
+                               glGetUniformfv (program, location ("iSlider"), snapshot.slider.data());
+                               glGetUniformfv (program, location ("iRandom"), &snapshot.random);
+                               glGetUniformfv (program, location ("iTime"), &snapshot.time);
+                               glGetUniformfv (program, location ("iSphereScale"), &snapshot.sphereScale);
+
+                               for (int k = 0; k < 5; ++k)
+                               {
+                                   const auto name = "flangerLFO[" + std::to_string (k) + "]";
+                                   glGetUniformfv (
+                                       program, location (name.c_str()), &snapshot.lfo[(size_t) k]);
+                               }
+                           });
+
+        return snapshot;
+    }
+} // namespace
+
 UniformSnapshot readSceneUniforms (juce::Component& view)
 {
-    UniformSnapshot snapshot;
     auto* context = juce::OpenGLContext::getContextAttachedTo (view);
 
-    if (context == nullptr || !completeFrame (*context))
-        return snapshot;
+    if (context == nullptr)
+        return {};
 
-    runOnRenderThread (*context,
-                       [&snapshot]
-                       {
-                           const auto program = onRenderThread::findSceneProgram();
-                           snapshot.program = program;
+    // Work handed to the render thread does not always come with a frame (the framework may give
+    // up waiting for the message thread), so a new frame is recognised by its new jitter draw.
+    const auto before = readUniformsNow (*context);
 
-                           if (program == 0)
-                               return;
+    if (before.program == 0)
+        return completeFrame (*context) ? readUniformsNow (*context) : UniformSnapshot{};
 
-                           const auto location = [program] (const char* name)
-                           { return glGetUniformLocation (program, name); };
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        // Handing over work interrupts a frame that waits for the message thread; leave it time to
+        // finish before the next look.
+        context->triggerRepaint();
+        guitest::pumpMessages (20);
+        const auto now = readUniformsNow (*context);
 
-                           glGetUniformfv (program, location ("iResolution"), snapshot.resolution.data());
-                           glGetUniformiv (program, location ("iVulms"), &snapshot.vulms);
-                           glGetUniformfv (program, location ("iVulmage"), &snapshot.vulmage);
-                           glGetUniformfv (program, location ("iFeed"), &snapshot.feed);
-                           glGetUniformfv (program, location ("iSlider"), snapshot.slider.data());
-                           glGetUniformfv (program, location ("iRandom"), &snapshot.random);
-                           glGetUniformfv (program, location ("iTime"), &snapshot.time);
-                           glGetUniformfv (program, location ("iSphereScale"), &snapshot.sphereScale);
+        if (now.program != before.program || now.random != before.random)
+            return now;
+    }
 
-                           for (int k = 0; k < 5; ++k)
-                           {
-                               const auto name = "flangerLFO[" + std::to_string (k) + "]";
-                               glGetUniformfv (program, location (name.c_str()), &snapshot.lfo[(size_t) k]);
-                           }
-                       });
-
-    return snapshot;
+    return {};
 }
 
 Frame grabScreen (juce::Rectangle<int> area)
@@ -270,7 +299,7 @@ Frame readViewFrame (juce::Component& view)
 {
     auto* context = juce::OpenGLContext::getContextAttachedTo (view);
 
-    if (context == nullptr || !completeFrame (*context))
+    if (context == nullptr || (readSceneUniforms (view).program == 0 && !completeFrame (*context)))
         return {};
 
     // The swapped picture travels to the X server with the framework's next flush of its connection.

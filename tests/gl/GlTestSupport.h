@@ -96,12 +96,13 @@ struct UniformSnapshot
 };
 
 // The snapshot of the scene program of the context the component draws with (program 0 if it has
-// none), taken after one more complete frame.
+// none), taken from a frame that started after the call.
 UniformSnapshot readSceneUniforms (juce::Component& view);
 
 // What the screen shows in the rectangle (physical pixels), alpha left at 255.
 Frame grabScreen (juce::Rectangle<int> area);
 
-// The screen's picture of the view after one more complete frame.
+// The screen's picture of the view, from a frame that started after the call. Grabs see whatever
+// window is on top, so the tests that take them never run beside other windows.
 Frame readViewFrame (juce::Component& view);
 } // namespace gltest
