@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "core/StateBlockDecoder.h"
+#include "dsp/OnePole.h"
 #include "dsp/SimdMath.h"
 #include "gui/AudioPluginAudioProcessorEditor.h"
 
@@ -21,6 +23,18 @@ namespace
     constexpr std::array<float, PluginProcessor::numVoices> preparedVoiceRates { 0.10f, 0.14f, 0.18f, 0.22f, 0.26f };
 
     bool voiceFollowsFeedAndStereo (int voiceIndex) { return voiceIndex == 0 || voiceIndex == 3; }
+
+    // A choice parameter's value as an index into a table of that many entries: truncated like the
+    // choice texts, and limited to the table whatever the value (also NaN).
+    size_t choiceIndex (float value, size_t tableSize)
+    {
+        const auto last = tableSize - 1;
+
+        if (!(value >= 1.0f))
+            return 0;
+
+        return value >= (float) last ? last : (size_t) value;
+    }
 
     // The frequency-shift display phase and its clock are one for the whole module, shared by every
     // instance and open view, so a reopened editor continues where it left off.
@@ -52,16 +66,21 @@ void PluginProcessor::updateParameters()
 
     if (sync)
     {
-        const auto divisionRate = [this] (float bars) { return bpm / (bars * secondsPerBarAtOneBpm); };
-        rateHz = divisionRate (divisions15[(size_t) (int) sm.getParameterValue (RATE_SYNC)]);
-        spreadHz = divisionRate (divisions15[(size_t) (int) sm.getParameterValue (SPREAD_SYNC)]);
-        const auto shiftBars = divisions31[(size_t) (int) sm.getParameterValue (VULMAGE_SYNC)];
+        const auto tempo = bpm.load (std::memory_order_relaxed);
+        const auto divisionRate = [tempo] (float bars) { return tempo / (bars * secondsPerBarAtOneBpm); };
+        const auto rateBars = divisions15[choiceIndex (sm.getParameterValue (RATE_SYNC), divisions15.size())];
+        const auto spreadBars =
+            divisions15[choiceIndex (sm.getParameterValue (SPREAD_SYNC), divisions15.size())];
+        const auto shiftBars =
+            divisions31[choiceIndex (sm.getParameterValue (VULMAGE_SYNC), divisions31.size())];
+        rateHz.store (divisionRate (rateBars), std::memory_order_relaxed);
+        spreadHz.store (divisionRate (spreadBars), std::memory_order_relaxed);
         vulmageHz.store (shiftBars == 0.0f ? 0.0f : divisionRate (shiftBars), std::memory_order_relaxed);
     }
     else
     {
-        rateHz = sm.getParameterValue (RATE);
-        spreadHz = sm.getParameterValue (SPREAD);
+        rateHz.store (sm.getParameterValue (RATE), std::memory_order_relaxed);
+        spreadHz.store (sm.getParameterValue (SPREAD), std::memory_order_relaxed);
         vulmageHz.store (sm.getParameterValue (VULMAGE), std::memory_order_relaxed);
     }
 }
@@ -74,7 +93,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     gainSmoothCoeff = std::exp (-1.0f / (fs * gainSmoothingSeconds));
     dryBuffer.setSize (2, maximumExpectedSamplesPerBlock);
     updateParameters();
-    vulmsGain = lowMaxGain = 1.0f;
+    vulmsGain.store (1.0f, std::memory_order_relaxed);
+    lowMaxGain.store (1.0f, std::memory_order_relaxed);
 
     for (int k = 0; k < numVoices; ++k)
     {
@@ -139,15 +159,14 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     updateParameters();
 
+    const auto rate = rateHz.load (std::memory_order_relaxed);
+    const auto spread = spreadHz.load (std::memory_order_relaxed);
+
     for (int k = 0; k < numVoices; ++k)
     {
         const auto follows = voiceFollowsFeedAndStereo (k);
-        voices[(size_t) k]->setParameters (rateHz + (float) k * spreadHz,
-                                           follows ? feed : 0.0f,
-                                           follows && stereo,
-                                           minHz,
-                                           maxHz,
-                                           phaseDegrees);
+        voices[(size_t) k]->setParameters (
+            rate + (float) k * spread, follows ? feed : 0.0f, follows && stereo, minHz, maxHz, phaseDegrees);
     }
 
     for (int k = 0; k < numVoices; ++k)
@@ -183,7 +202,7 @@ void PluginProcessor::readPlayHead()
 
     const auto tempo = position->getBpm().orFallback (120.0);
     if (tempo > 20.0 && tempo < 400.0)
-        bpm = (float) tempo;
+        bpm.store ((float) tempo, std::memory_order_relaxed);
 
     hostIsPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
 }
@@ -206,11 +225,11 @@ void PluginProcessor::applyVulmsGain (juce::AudioBuffer<float>& buffer)
 
     const auto target = feedFactor * combFactor;
     const auto step = 1.0f - gainSmoothCoeff;
-    auto g = vulmsGain;
+    auto g = vulmsGain.load (std::memory_order_relaxed);
 
-    // A gain at its fixed point (one more step leaves it unchanged) stays there for the whole
-    // block, which then needs no per-sample recurrence.
-    if (std::isfinite (g) && g + (target - g) * step == g)
+    // A gain at its fixed point stays there for the whole block, which then needs no per-sample
+    // recurrence.
+    if (std::isfinite (g) && OnePole::isSettled (g, target, step))
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), g, buffer.getNumSamples());
@@ -222,14 +241,14 @@ void PluginProcessor::applyVulmsGain (juce::AudioBuffer<float>& buffer)
         auto* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            g += (target - g) * step;
+            g = OnePole::next (g, target, step);
             if (! std::isfinite (g))
                 g = 1.0f;
             samples[i] *= g;
         }
     }
 
-    vulmsGain = g;
+    vulmsGain.store (g, std::memory_order_relaxed);
 }
 
 // Tames strong positive feedback when the sweep's upper limit sits at the very bottom of the range.
@@ -248,8 +267,9 @@ void PluginProcessor::applyLowMaxGain (juce::AudioBuffer<float>& buffer)
         target = std::pow (10.0f, (1.0f - t) * (vulms / 5.0f * dB) / 20.0f);
     }
 
-    lowMaxGain += (target - lowMaxGain) * gainSmoothCoeff;
-    buffer.applyGain (lowMaxGain);
+    const auto gain = OnePole::next (lowMaxGain.load (std::memory_order_relaxed), target, gainSmoothCoeff);
+    lowMaxGain.store (gain, std::memory_order_relaxed);
+    buffer.applyGain (gain);
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
@@ -265,7 +285,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateBlockDecoder::decode (data, sizeInBytes);
 
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (StateIds::STATE.toString()))
         stateManager->setState (xml.get());

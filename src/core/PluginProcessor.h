@@ -38,13 +38,18 @@ public:
     float getLfoValue (int voiceIndex) const noexcept;
     float getVulmagePhase() const noexcept;
 
-    // Read-only views of the engine for tests and the display.
-    float getBpm() const noexcept { return bpm; }
+    // Read-only views of the engine for tests and the display, callable from any thread: each gives
+    // some recent value of what the audio thread writes.
+    float getBpm() const noexcept { return bpm.load (std::memory_order_relaxed); }
     bool isHostPlaying() const noexcept { return hostIsPlaying.load (std::memory_order_relaxed); }
     float getVulmageHz() const noexcept { return vulmageHz.load (std::memory_order_relaxed); }
-    float getVoiceRateHz (int voiceIndex) const noexcept { return rateHz + (float) voiceIndex * spreadHz; }
-    float getVulmsGain() const noexcept { return vulmsGain; }
-    float getLowMaxGain() const noexcept { return lowMaxGain; }
+    float getVoiceRateHz (int voiceIndex) const noexcept
+    {
+        return rateHz.load (std::memory_order_relaxed)
+               + (float) voiceIndex * spreadHz.load (std::memory_order_relaxed);
+    }
+    float getVulmsGain() const noexcept { return vulmsGain.load (std::memory_order_relaxed); }
+    float getLowMaxGain() const noexcept { return lowMaxGain.load (std::memory_order_relaxed); }
 
     std::unique_ptr<StateManager> stateManager;
 
@@ -55,7 +60,7 @@ private:
     void applyLowMaxGain (juce::AudioBuffer<float>& buffer);
 
     juce::AudioBuffer<float> dryBuffer;
-    float bpm = 120.0f;
+    std::atomic<float> bpm{ 120.0f };
     float gainSmoothCoeff = 0.0f;
     CombVoice voice0, voice1, voice2, voice3, voice4;
     FrequencyShifter frequencyShifter;
@@ -65,8 +70,8 @@ private:
     // Parameter cache: written only by updateParameters.
     float vulms = 0.0f;
     float feed = 0.0f;
-    float rateHz = 0.0f;
-    float spreadHz = 0.0f;
+    std::atomic<float> rateHz{ 0.0f };
+    std::atomic<float> spreadHz{ 0.0f };
     float minHz = 0.0f;
     float maxHz = 0.0f;
     std::atomic<float> vulmageHz { 0.0f };
@@ -75,8 +80,8 @@ private:
     bool stereo = false;
     bool sync = false;
 
-    float vulmsGain = 1.0f;
-    float lowMaxGain = 1.0f;
+    std::atomic<float> vulmsGain{ 1.0f };
+    std::atomic<float> lowMaxGain{ 1.0f };
     std::array<CombVoice*, numVoices> voices { &voice0, &voice1, &voice2, &voice3, &voice4 };
     std::atomic<bool> hostIsPlaying { false };
 

@@ -1,7 +1,8 @@
 #include "core/StateManager.h"
 
-#include "core/PluginProcessor.h"
-
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -13,6 +14,41 @@ namespace
     const juce::Identifier paramType { "PARAM" };
     const juce::Identifier idProperty { "id" };
     const juce::Identifier valueProperty { "value" };
+
+    // The parameter a PARAM child connects to, or -1.
+    int parameterIndexOf (const juce::ValueTree& child)
+    {
+        if (!child.hasType (paramType))
+            return -1;
+
+        const auto id = child[idProperty].toString();
+        const auto& ids = ParameterTable::parameterIDs;
+        const auto found = std::find (ids.begin(), ids.end(), id);
+        return found != ids.end() ? (int) std::distance (ids.begin(), found) : -1;
+    }
+
+    // Read as the parameter tree reads a value: a number in double precision, then narrowed to float.
+    bool isFiniteFloat (const juce::var& value)
+    {
+        const auto number = (double) value;
+        return std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max();
+    }
+
+    // Host automation can deliver a NaN normalised value, which passes every clamp on its way into a
+    // parameter. The parameter's range snaps a NaN to the value the parameter already holds, so such
+    // a change leaves it as it was; every other value snaps as the table's range does.
+    juce::NormalisableRange<float> rangeKeepingValueOnNaN (const juce::NormalisableRange<float>& tableRange,
+                                                           const juce::AudioParameterFloat& parameter)
+    {
+        const auto snap = [tableRange, &parameter] (float, float, float value)
+        { return std::isnan (value) ? parameter.get() : tableRange.snapToLegalValue (value); };
+
+        juce::NormalisableRange<float> range (tableRange.start, tableRange.end, {}, {}, snap);
+        range.interval = tableRange.interval;
+        range.skew = tableRange.skew;
+        range.symmetricSkew = tableRange.symmetricSkew;
+        return range;
+    }
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (
         std::unordered_map<juce::String, std::atomic<bool>>& changedFlags)
@@ -31,12 +67,14 @@ namespace
                                   .withValueFromStringFunction ([i] (const juce::String& text)
                                                                 { return StateManager::textToValue (i, text); });
 
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID { parameterIDs[index], parameterVersionHint },
+            auto parameter = std::make_unique<juce::AudioParameterFloat> (
+                juce::ParameterID{ parameterIDs[index], parameterVersionHint },
                 parameterNames[index],
                 parameterRanges[index],
                 parameterDefaults[index],
-                attributes));
+                attributes);
+            parameter->range = rangeKeepingValueOnNaN (parameterRanges[index], *parameter);
+            layout.add (std::move (parameter));
 
             changedFlags.emplace (std::piecewise_construct,
                                   std::forward_as_tuple (parameterIDs[index]),
@@ -47,7 +85,7 @@ namespace
     }
 } // namespace
 
-StateManager::StateManager (PluginProcessor* processor)
+StateManager::StateManager (juce::AudioProcessor* processor)
     : propertiesTree (StateIds::PROPERTIES)
 {
     changedFlags.reserve ((size_t) ParameterTable::numParameters);
@@ -155,32 +193,59 @@ void StateManager::setState (const juce::XmlElement* root)
         return;
 
     const auto restored = juce::ValueTree::fromXml (*root);
-
-    // Values of parameters the restored data does not mention are kept, and their PARAM children are
-    // re-created so that every later save still carries all parameters.
-    ParameterTable::PerParameter<float> previousValues {};
-    for (int i = 0; i < ParameterTable::numParameters; ++i)
-        previousValues[(size_t) i] = getParameterValue (i);
-
     const auto savedParameters = restored.getChildWithName (StateIds::PARAMETERS);
     auto& parameterState = apvts->state;
-    parameterState.copyPropertiesFrom (savedParameters.isValid() ? savedParameters
-                                                                 : juce::ValueTree (StateIds::PARAMETERS),
-                                       nullptr);
+    parameterState.copyPropertiesFrom (
+        savedParameters.isValid() ? savedParameters : juce::ValueTree (StateIds::PARAMETERS), nullptr);
     parameterState.removeAllChildren (nullptr);
 
-    for (const auto& child : savedParameters)
-        parameterState.appendChild (child.createCopy(), nullptr);
+    // Each PARAM child appended takes its parameter's connection over, so of several with one ID the
+    // last sets the value; the earlier ones are left out, since they would be saved again beside it
+    // with values that never played.
+    ParameterTable::PerParameter<int> lastChildOf;
+    lastChildOf.fill (-1);
 
+    for (int k = 0; k < savedParameters.getNumChildren(); ++k)
+        if (const auto index = parameterIndexOf (savedParameters.getChild (k)); index >= 0)
+            lastChildOf[(size_t) index] = k;
+
+    ParameterTable::PerParameter<juce::ValueTree> connected;
+
+    for (int k = 0; k < savedParameters.getNumChildren(); ++k)
+    {
+        const auto index = parameterIndexOf (savedParameters.getChild (k));
+        if (index >= 0 && lastChildOf[(size_t) index] != k)
+            continue;
+
+        auto child = savedParameters.getChild (k).createCopy();
+
+        // A value that is no finite number counts as missing: the parameter takes its default.
+        if (index >= 0 && child.hasProperty (valueProperty) && !isFiniteFloat (child[valueProperty]))
+            child.removeProperty (valueProperty, nullptr);
+
+        parameterState.appendChild (child, nullptr);
+
+        if (index >= 0)
+            connected[(size_t) index] = child;
+    }
+
+    // Parameters the restored data does not mention keep their values, and get their PARAM child
+    // back so that every later save carries all of them. Every child then holds the value its
+    // parameter actually took (snapped and limited to the range), which the next save writes.
     for (int i = 0; i < ParameterTable::numParameters; ++i)
     {
-        const auto& id = ParameterTable::parameterIDs[(size_t) i];
+        auto& child = connected[(size_t) i];
+        const auto value = getParameterValue (i);
 
-        if (! parameterState.getChildWithProperty (idProperty, id).isValid())
+        if (child.isValid())
         {
-            juce::ValueTree child (paramType);
-            child.setProperty (idProperty, id, nullptr);
-            child.setProperty (valueProperty, previousValues[(size_t) i], nullptr);
+            child.setProperty (valueProperty, value, nullptr);
+        }
+        else
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idProperty, ParameterTable::parameterIDs[(size_t) i], nullptr);
+            child.setProperty (valueProperty, value, nullptr);
             parameterState.appendChild (child, nullptr);
         }
     }

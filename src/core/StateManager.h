@@ -9,8 +9,6 @@
 #include <memory>
 #include <unordered_map>
 
-class PluginProcessor;
-
 // Owner of the host parameters and the small trees that make up the saved state, and the only door
 // through which the engine, the controls and the visualiser touch a parameter. Parameter changes from
 // any thread are turned into lock-free flags (one per parameter plus one "preset dirty" flag) that the
@@ -19,7 +17,8 @@ class StateManager : public juce::ValueTree::Listener,
                      public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    explicit StateManager (PluginProcessor* processor);
+    // The parameters are registered with this processor, which owns them.
+    explicit StateManager (juce::AudioProcessor* processor);
     ~StateManager() override;
 
     // Parameter access by index (0..13).

@@ -244,3 +244,139 @@ TEST_F (StateManagerTest, RestoreWithoutSomeParametersKeepsTheirValuesAndChildre
     EXPECT_EQ (state.getState().getChildWithName (StateIds::PARAMETERS).getNumChildren(),
                ParameterTable::numParameters);
 }
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> stateWithParams (const juce::String& params)
+{
+    return juce::parseXML ("<STATE><PARAMETERS>" + params + "</PARAMETERS></STATE>");
+}
+
+// The PARAM children of the next save with this ID.
+juce::Array<juce::ValueTree> savedParams (StateManager& state, const juce::String& id)
+{
+    juce::Array<juce::ValueTree> found;
+    for (const auto& child : state.getState().getChildWithName (StateIds::PARAMETERS))
+        if (child["id"].toString() == id)
+            found.add (child);
+    return found;
+}
+} // namespace
+
+TEST_F (StateManagerTest, RestoredValueThatIsNoFiniteNumberGivesTheDefault)
+{
+    for (const auto* text : { "nan", "-nan", "NaN", "inf", "-inf", "1e999", "-1e39" })
+    {
+        for (int i = 0; i < ParameterTable::numParameters; ++i)
+        {
+            const auto& id = ParameterTable::parameterIDs[(size_t) i];
+            const auto& range = ParameterTable::parameterRanges[(size_t) i];
+            state.setParameterValue (i, range.end);
+
+            const auto restored = stateWithParams ("<PARAM id=\"" + id + "\" value=\"" + text + "\"/>");
+            state.setState (restored.get());
+
+            const auto expected = ParameterTable::parameterDefaults[(size_t) i];
+            EXPECT_EQ (state.getParameterValue (i), expected) << id << " " << text;
+            const auto saved = savedParams (state, id);
+            ASSERT_EQ (saved.size(), 1) << id;
+            EXPECT_EQ ((double) saved[0]["value"], (double) expected) << id << " " << text;
+        }
+    }
+}
+
+TEST_F (StateManagerTest, SavedValueIsTheValueTheParameterTook)
+{
+    struct Case
+    {
+        int index;
+        const char* text;
+        float plays;
+    };
+
+    const Case cases[] = {
+        { RATE, "0.12345", 0.123f }, { RATE, "5", 1.0f },
+        { MAX, "99999", 20000.0f },  { MAX, "1.5", 20.0f },
+        { VULMS, "2.6", 3.0f },      { PHASE, "abc", 0.0f },
+        { RATE_SYNC, "-3", 0.0f },   { VULMAGE_SYNC, "1e30", 30.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& id = ParameterTable::parameterIDs[(size_t) c.index];
+        const auto restored = stateWithParams ("<PARAM id=\"" + id + "\" value=\"" + c.text + "\"/>");
+        state.setState (restored.get());
+
+        EXPECT_FLOAT_EQ (state.getParameterValue (c.index), c.plays) << id << " " << c.text;
+        const auto saved = savedParams (state, id);
+        ASSERT_EQ (saved.size(), 1) << id;
+        EXPECT_FLOAT_EQ ((float) saved[0]["value"], c.plays) << id << " " << c.text;
+    }
+}
+
+TEST_F (StateManagerTest, OfSeveralParamsWithOneIdTheLastIsConnectedAndTheOnlyOneKept)
+{
+    const auto restored = stateWithParams (R"(<PARAM id="MAX" value="5000"/><PARAM id="X" value="1"/>)"
+                                           R"(<PARAM id="MAX" value="100"/><PARAM id="X" value="2"/>)"
+                                           R"(<OTHER id="MAX" value="7"/>)");
+    state.setState (restored.get());
+
+    EXPECT_FLOAT_EQ (state.getParameterValue (MAX), 100.0f);
+    ASSERT_EQ (savedParams (state, "MAX").size(), 2);
+    EXPECT_EQ (savedParams (state, "MAX")[0].getType().toString(), "PARAM");
+    EXPECT_FLOAT_EQ ((float) savedParams (state, "MAX")[0]["value"], 100.0f);
+    // Children that connect to no parameter are kept as they were.
+    EXPECT_EQ (savedParams (state, "MAX")[1].getType().toString(), "OTHER");
+    EXPECT_EQ (savedParams (state, "X").size(), 2);
+
+    // Setting the live value later is seen by the next save.
+    state.setParameterValue (MAX, 2000.0f);
+    EXPECT_FLOAT_EQ ((float) savedParams (state, "MAX")[0]["value"], 2000.0f);
+}
+
+TEST_F (StateManagerTest, NaNFromAnyRouteLeavesTheParameterAsItWas)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Route
+    {
+        const char* name;
+        void (*send) (StateManager&, int, float);
+    };
+
+    const Route routes[] = {
+        { "host automation",
+          [] (StateManager& s, int i, float v) { s.getParameter (i)->setValueNotifyingHost (v); } },
+        { "host without notification",
+          [] (StateManager& s, int i, float v) { s.getParameter (i)->setValue (v); } },
+        { "normalised from a control",
+          [] (StateManager& s, int i, float v) { s.setParameterNormalised (i, v); } },
+        { "plain from a control", [] (StateManager& s, int i, float v) { s.setParameterValue (i, v); } },
+        { "host text",
+          [] (StateManager& s, int i, float)
+          { s.getParameter (i)->setValueNotifyingHost (s.getParameter (i)->getValueForText ("nan")); } },
+    };
+
+    for (const auto& route : routes)
+    {
+        for (int i = 0; i < ParameterTable::numParameters; ++i)
+        {
+            state.setParameterNormalised (i, 0.7f);
+            const auto before = state.getParameterValue (i);
+            const auto text = state.getParameterText (i);
+
+            route.send (state, i, nan);
+
+            EXPECT_EQ (state.getParameterValue (i), before) << route.name << " " << i;
+            EXPECT_EQ (state.getParameter (i)->getValue(), state.getParameter (i)->convertTo0to1 (before))
+                << route.name << " " << i;
+            EXPECT_EQ (state.getParameterText (i), text) << route.name << " " << i;
+        }
+    }
+
+    // Infinities are limited like any value beyond the range.
+    state.setParameterNormalised (FEED, std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ (state.getParameterValue (FEED), 0.95f);
+    state.getParameter (FEED)->setValueNotifyingHost (-std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ (state.getParameterValue (FEED), -0.95f);
+}

@@ -124,8 +124,9 @@ TEST_F (SliderTest, ValuesAHostMaySendShowAnEndFrame)
     ParameterSlider knob (&state, FEED);
     knob.setSize (92, 132);
 
-    // What the framework's VST3 client hands the parameter, unchecked, from the host.
-    for (auto c : { Case{ std::numeric_limits<float>::quiet_NaN(), 0 },
+    // What the framework's VST3 client hands the parameter, unchecked, from the host. A NaN leaves
+    // the parameter as it was (here its default, the middle frame).
+    for (auto c : { Case{ std::numeric_limits<float>::quiet_NaN(), 23 },
                     Case{ std::numeric_limits<float>::infinity(), 45 },
                     Case{ -std::numeric_limits<float>::infinity(), 0 },
                     Case{ 7.0f, 45 },
