@@ -1,0 +1,61 @@
+#include "core/PluginProcessor.h"
+#include "gui/ControlGeometry.h"
+#include "gui/DualSlider.h"
+#include "gui/Image.h"
+
+#include <benchmark/benchmark.h>
+
+// Paint cost of the range control and of its lit-track overlay, each at its place in an editor-sized
+// picture with the software renderer. The control rebuilds its arc, its band and its hit area on every
+// paint; the overlay clips the lit track by that band.
+namespace
+{
+namespace layout = ControlGeometry::Editor;
+
+struct RangeScene
+{
+    PluginProcessor processor;
+    DualSlider slider{ processor.stateManager.get(), MIN, MAX };
+    Image highlight{ processor.stateManager.get(), Image::rangeGraphic, &slider };
+    juce::Component editor;
+    juce::Image canvas{ juce::Image::ARGB, layout::width, layout::height, true, juce::SoftwareImageType() };
+
+    RangeScene()
+    {
+        processor.stateManager->setParameterValue (MIN, 120.0f);
+        processor.stateManager->setParameterValue (MAX, 6000.0f);
+        editor.setSize (layout::width, layout::height);
+        highlight.setBounds (layout::rangeImage);
+        slider.setBounds (layout::rangeSlider);
+        editor.addAndMakeVisible (highlight);
+        editor.addAndMakeVisible (slider);
+        paint (slider); // the overlay clips by the band of the control's last paint
+    }
+
+    void paint (juce::Component& c)
+    {
+        juce::Graphics g (canvas);
+        g.setOrigin (c.getPosition());
+        c.paint (g);
+    }
+};
+
+void RangeControlPaint (benchmark::State& state)
+{
+    RangeScene scene;
+
+    for (auto _ : state)
+        scene.paint (scene.slider);
+}
+
+void RangeGraphicPaint (benchmark::State& state)
+{
+    RangeScene scene;
+
+    for (auto _ : state)
+        scene.paint (scene.highlight);
+}
+} // namespace
+
+BENCHMARK (RangeControlPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RangeGraphicPaint)->Unit (benchmark::kMicrosecond);
