@@ -11,36 +11,40 @@
 
 namespace
 {
-    // One cycle every D bars of 4/4: 60 seconds x 4 beats.
-    constexpr float secondsPerBarAtOneBpm = 240.0f;
-    constexpr float gainSmoothingSeconds = 0.05f;
-    constexpr float limiterThreshold = 1.0f;
-    constexpr float limiterAttackSeconds = 0.005f;
-    constexpr float limiterReleaseSeconds = 0.05f;
+// One cycle every D bars of 4/4: 60 seconds x 4 beats.
+constexpr float secondsPerBarAtOneBpm = 240.0f;
+constexpr float gainSmoothingSeconds = 0.05f;
+constexpr float limiterThreshold = 1.0f;
+constexpr float limiterAttackSeconds = 0.005f;
+constexpr float limiterReleaseSeconds = 0.05f;
 
-    // Voice set-up before preparing: a 20 Hz minimum makes every voice size its delay line for the
-    // longest delay; the first block then passes the real values.
-    constexpr std::array<float, PluginProcessor::numVoices> preparedVoiceRates { 0.10f, 0.14f, 0.18f, 0.22f, 0.26f };
+// Voice set-up before preparing: a 20 Hz minimum makes every voice size its delay line for the
+// longest delay; the first block then passes the real values.
+constexpr std::array<float, PluginProcessor::numVoices> preparedVoiceRates{ 0.10f,
+                                                                            0.14f,
+                                                                            0.18f,
+                                                                            0.22f,
+                                                                            0.26f };
 
-    bool voiceFollowsFeedAndStereo (int voiceIndex) { return voiceIndex == 0 || voiceIndex == 3; }
+bool voiceFollowsFeedAndStereo (int voiceIndex) { return voiceIndex == 0 || voiceIndex == 3; }
 
-    // A choice parameter's value as an index into a table of that many entries: truncated like the
-    // choice texts, and limited to the table whatever the value (also NaN).
-    size_t choiceIndex (float value, size_t tableSize)
-    {
-        const auto last = tableSize - 1;
+// A choice parameter's value as an index into a table of that many entries: truncated like the
+// choice texts, and limited to the table whatever the value (also NaN).
+size_t choiceIndex (float value, size_t tableSize)
+{
+    const auto last = tableSize - 1;
 
-        if (!(value >= 1.0f))
-            return 0;
+    if (!(value >= 1.0f))
+        return 0;
 
-        return value >= (float) last ? last : (size_t) value;
-    }
+    return value >= (float) last ? last : (size_t) value;
+}
 
-    // The frequency-shift display phase and its clock are one for the whole module, shared by every
-    // instance and open view, so a reopened editor continues where it left off.
-    constexpr std::int64_t clockNotStarted = std::numeric_limits<std::int64_t>::min();
-    std::atomic<std::int64_t> vulmageLastTimeNs { clockNotStarted };
-    std::atomic<float> vulmagePhase { 0.0f };
+// The frequency-shift display phase and its clock are one for the whole module, shared by every
+// instance and open view, so a reopened editor continues where it left off.
+constexpr std::int64_t clockNotStarted = std::numeric_limits<std::int64_t>::min();
+std::atomic<std::int64_t> vulmageLastTimeNs{ clockNotStarted };
+std::atomic<float> vulmagePhase{ 0.0f };
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -99,7 +103,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     for (int k = 0; k < numVoices; ++k)
     {
         const auto follows = voiceFollowsFeedAndStereo (k);
-        voices[(size_t) k]->setParameters (preparedVoiceRates[(size_t) k], 0.0f, follows, 20.0f, 20000.0f, 0.0f);
+        voices[(size_t) k]->setParameters (
+            preparedVoiceRates[(size_t) k], 0.0f, follows, 20.0f, 20000.0f, 0.0f);
         voices[(size_t) k]->prepare (sampleRate, numChannels);
     }
 
@@ -197,7 +202,7 @@ void PluginProcessor::readPlayHead()
         return;
 
     const auto position = playHead->getPosition();
-    if (! position.hasValue())
+    if (!position.hasValue())
         return;
 
     const auto tempo = position->getBpm().orFallback (120.0);
@@ -242,7 +247,7 @@ void PluginProcessor::applyVulmsGain (juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             g = OnePole::next (g, target, step);
-            if (! std::isfinite (g))
+            if (!std::isfinite (g))
                 g = 1.0f;
             samples[i] *= g;
         }
@@ -316,7 +321,7 @@ float PluginProcessor::getVulmagePhase() const noexcept
     if (previous == clockNotStarted)
         previous = now;
 
-    if (! hostIsPlaying.load (std::memory_order_relaxed))
+    if (!hostIsPlaying.load (std::memory_order_relaxed))
         return vulmagePhase.load (std::memory_order_relaxed);
 
     const auto dt = (float) (now - previous) / 1.0e9f;
@@ -329,12 +334,9 @@ float PluginProcessor::getVulmagePhase() const noexcept
         next = std::fmod (current + advance, 1.0f);
         if (next < 0.0f)
             next += 1.0f;
-    } while (! vulmagePhase.compare_exchange_weak (current, next, std::memory_order_relaxed));
+    } while (!vulmagePhase.compare_exchange_weak (current, next, std::memory_order_relaxed));
 
     return next;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PluginProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

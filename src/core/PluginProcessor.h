@@ -74,7 +74,7 @@ private:
     std::atomic<float> spreadHz{ 0.0f };
     float minHz = 0.0f;
     float maxHz = 0.0f;
-    std::atomic<float> vulmageHz { 0.0f };
+    std::atomic<float> vulmageHz{ 0.0f };
     float dryWet = 0.0f;
     float phaseDegrees = 0.0f;
     bool stereo = false;
@@ -82,15 +82,15 @@ private:
 
     std::atomic<float> vulmsGain{ 1.0f };
     std::atomic<float> lowMaxGain{ 1.0f };
-    std::array<CombVoice*, numVoices> voices { &voice0, &voice1, &voice2, &voice3, &voice4 };
-    std::atomic<bool> hostIsPlaying { false };
+    std::array<CombVoice*, numVoices> voices{ &voice0, &voice1, &voice2, &voice3, &voice4 };
+    std::atomic<bool> hostIsPlaying{ false };
 
     // Bars per cycle for the synced rates and the signed synced shift, in choice-list order.
-    static constexpr std::array<float, 15> divisions15 {
-        16.0f, 12.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.0f, 1.0f, 1.0f / 2.0f, 1.0f / 3.0f, 1.0f / 4.0f,
-        1.0f / 6.0f, 1.0f / 8.0f, 1.0f / 12.0f, 1.0f / 16.0f
-    };
-    static constexpr std::array<float, 31> divisions31 {
+    static constexpr std::array<float, 15> divisions15{ 16.0f,       12.0f,        8.0f,        6.0f,
+                                                        4.0f,        3.0f,         2.0f,        1.0f,
+                                                        1.0f / 2.0f, 1.0f / 3.0f,  1.0f / 4.0f, 1.0f / 6.0f,
+                                                        1.0f / 8.0f, 1.0f / 12.0f, 1.0f / 16.0f };
+    static constexpr std::array<float, 31> divisions31{
         -1.0f / 16.0f, -1.0f / 12.0f, -1.0f / 8.0f, -1.0f / 6.0f, -1.0f / 4.0f, -1.0f / 3.0f, -1.0f / 2.0f,
         -1.0f,         -2.0f,         -3.0f,        -4.0f,        -6.0f,        -8.0f,        -12.0f,
         -16.0f,        0.0f,          16.0f,        12.0f,        8.0f,         6.0f,         4.0f,

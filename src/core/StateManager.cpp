@@ -8,81 +8,82 @@
 
 namespace
 {
-    constexpr int parameterVersionHint = 0x10000;
-    constexpr int parameterTextLength = 20;
+constexpr int parameterVersionHint = 0x10000;
+constexpr int parameterTextLength = 20;
 
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
+const juce::Identifier paramType{ "PARAM" };
+const juce::Identifier idProperty{ "id" };
+const juce::Identifier valueProperty{ "value" };
 
-    // The parameter a PARAM child connects to, or -1.
-    int parameterIndexOf (const juce::ValueTree& child)
+// The parameter a PARAM child connects to, or -1.
+int parameterIndexOf (const juce::ValueTree& child)
+{
+    if (!child.hasType (paramType))
+        return -1;
+
+    const auto id = child[idProperty].toString();
+    const auto& ids = ParameterTable::parameterIDs;
+    const auto found = std::find (ids.begin(), ids.end(), id);
+    return found != ids.end() ? (int) std::distance (ids.begin(), found) : -1;
+}
+
+// Read as the parameter tree reads a value: a number in double precision, then narrowed to float.
+bool isFiniteFloat (const juce::var& value)
+{
+    const auto number = (double) value;
+    return std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max();
+}
+
+// Host automation can deliver a NaN normalised value, which passes every clamp on its way into a
+// parameter. The parameter's range snaps a NaN to the value the parameter already holds, so such
+// a change leaves it as it was; every other value snaps as the table's range does.
+juce::NormalisableRange<float> rangeKeepingValueOnNaN (const juce::NormalisableRange<float>& tableRange,
+                                                       const juce::AudioParameterFloat& parameter)
+{
+    const auto snap = [tableRange, &parameter] (float, float, float value)
+    { return std::isnan (value) ? parameter.get() : tableRange.snapToLegalValue (value); };
+
+    juce::NormalisableRange<float> range (tableRange.start, tableRange.end, {}, {}, snap);
+    range.interval = tableRange.interval;
+    range.skew = tableRange.skew;
+    range.symmetricSkew = tableRange.symmetricSkew;
+    return range;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout
+createParameterLayout (std::unordered_map<juce::String, std::atomic<bool>>& changedFlags)
+{
+    using namespace ParameterTable;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (int i = 0; i < numParameters; ++i)
     {
-        if (!child.hasType (paramType))
-            return -1;
+        const auto index = (size_t) i;
+        auto attributes =
+            juce::AudioParameterFloatAttributes()
+                .withLabel ({})
+                .withCategory (juce::AudioProcessorParameter::genericParameter)
+                .withStringFromValueFunction ([i] (float value, int maximumLength)
+                                              { return StateManager::valueToText (i, value, maximumLength); })
+                .withValueFromStringFunction ([i] (const juce::String& text)
+                                              { return StateManager::textToValue (i, text); });
 
-        const auto id = child[idProperty].toString();
-        const auto& ids = ParameterTable::parameterIDs;
-        const auto found = std::find (ids.begin(), ids.end(), id);
-        return found != ids.end() ? (int) std::distance (ids.begin(), found) : -1;
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID{ parameterIDs[index], parameterVersionHint },
+            parameterNames[index],
+            parameterRanges[index],
+            parameterDefaults[index],
+            attributes);
+        parameter->range = rangeKeepingValueOnNaN (parameterRanges[index], *parameter);
+        layout.add (std::move (parameter));
+
+        changedFlags.emplace (std::piecewise_construct,
+                              std::forward_as_tuple (parameterIDs[index]),
+                              std::forward_as_tuple (false));
     }
 
-    // Read as the parameter tree reads a value: a number in double precision, then narrowed to float.
-    bool isFiniteFloat (const juce::var& value)
-    {
-        const auto number = (double) value;
-        return std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max();
-    }
-
-    // Host automation can deliver a NaN normalised value, which passes every clamp on its way into a
-    // parameter. The parameter's range snaps a NaN to the value the parameter already holds, so such
-    // a change leaves it as it was; every other value snaps as the table's range does.
-    juce::NormalisableRange<float> rangeKeepingValueOnNaN (const juce::NormalisableRange<float>& tableRange,
-                                                           const juce::AudioParameterFloat& parameter)
-    {
-        const auto snap = [tableRange, &parameter] (float, float, float value)
-        { return std::isnan (value) ? parameter.get() : tableRange.snapToLegalValue (value); };
-
-        juce::NormalisableRange<float> range (tableRange.start, tableRange.end, {}, {}, snap);
-        range.interval = tableRange.interval;
-        range.skew = tableRange.skew;
-        range.symmetricSkew = tableRange.symmetricSkew;
-        return range;
-    }
-
-    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (
-        std::unordered_map<juce::String, std::atomic<bool>>& changedFlags)
-    {
-        using namespace ParameterTable;
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-        for (int i = 0; i < numParameters; ++i)
-        {
-            const auto index = (size_t) i;
-            auto attributes = juce::AudioParameterFloatAttributes()
-                                  .withLabel ({})
-                                  .withCategory (juce::AudioProcessorParameter::genericParameter)
-                                  .withStringFromValueFunction ([i] (float value, int maximumLength)
-                                                                { return StateManager::valueToText (i, value, maximumLength); })
-                                  .withValueFromStringFunction ([i] (const juce::String& text)
-                                                                { return StateManager::textToValue (i, text); });
-
-            auto parameter = std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID{ parameterIDs[index], parameterVersionHint },
-                parameterNames[index],
-                parameterRanges[index],
-                parameterDefaults[index],
-                attributes);
-            parameter->range = rangeKeepingValueOnNaN (parameterRanges[index], *parameter);
-            layout.add (std::move (parameter));
-
-            changedFlags.emplace (std::piecewise_construct,
-                                  std::forward_as_tuple (parameterIDs[index]),
-                                  std::forward_as_tuple (false));
-        }
-
-        return layout;
-    }
+    return layout;
+}
 } // namespace
 
 StateManager::StateManager (juce::AudioProcessor* processor)
@@ -118,10 +119,7 @@ StateManager::~StateManager()
         apvts->removeParameterListener (id, this);
 }
 
-float StateManager::getParameterValue (int index) const noexcept
-{
-    return rawValues[(size_t) index]->load();
-}
+float StateManager::getParameterValue (int index) const noexcept { return rawValues[(size_t) index]->load(); }
 
 void StateManager::setParameterValue (int index, float value)
 {
@@ -141,15 +139,9 @@ juce::String StateManager::getParameterText (int index) const
                                                 parameterTextLength);
 }
 
-void StateManager::beginParameterGesture (int index)
-{
-    parameters[(size_t) index]->beginChangeGesture();
-}
+void StateManager::beginParameterGesture (int index) { parameters[(size_t) index]->beginChangeGesture(); }
 
-void StateManager::endParameterGesture (int index)
-{
-    parameters[(size_t) index]->endChangeGesture();
-}
+void StateManager::endParameterGesture (int index) { parameters[(size_t) index]->endChangeGesture(); }
 
 bool StateManager::consumeParameterChanged (int index) noexcept
 {
@@ -268,7 +260,7 @@ juce::String StateManager::valueToText (int index, float value, int maximumLengt
     juce::String text;
 
     const auto truncated = std::trunc (value);
-    if (! choices.empty() && truncated >= 0.0f && truncated < (float) choices.size())
+    if (!choices.empty() && truncated >= 0.0f && truncated < (float) choices.size())
     {
         text = choices[(size_t) truncated];
     }

@@ -13,8 +13,7 @@
 // through which the engine, the controls and the visualiser touch a parameter. Parameter changes from
 // any thread are turned into lock-free flags (one per parameter plus one "preset dirty" flag) that the
 // editor consumes on the message thread.
-class StateManager : public juce::ValueTree::Listener,
-                     public juce::AudioProcessorValueTreeState::Listener
+class StateManager : public juce::ValueTree::Listener, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     // The parameters are registered with this processor, which owns them.
@@ -59,7 +58,7 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
 private:
-    std::atomic<bool> presetDirty { true };
+    std::atomic<bool> presetDirty{ true };
     std::unique_ptr<juce::AudioProcessorValueTreeState> apvts;
     juce::ValueTree propertiesTree;
     // Keys are fixed at construction: other threads look entries up without a lock.
@@ -68,8 +67,8 @@ private:
     juce::ValueTree presetTree;
 
     // Looked up once so that the audio thread reads values with a single atomic load.
-    std::array<juce::RangedAudioParameter*, ParameterTable::numParameters> parameters {};
-    std::array<std::atomic<float>*, ParameterTable::numParameters> rawValues {};
+    std::array<juce::RangedAudioParameter*, ParameterTable::numParameters> parameters{};
+    std::array<std::atomic<float>*, ParameterTable::numParameters> rawValues{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateManager)
 };

@@ -1,5 +1,5 @@
-#include "core/PluginProcessor.h"
 #include "common/AllocationCounter.h"
+#include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,64 +7,64 @@
 
 namespace
 {
-    struct TestPlayHead : juce::AudioPlayHead
+struct TestPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> position;
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    void set (juce::Optional<double> bpm, juce::Optional<bool> playing)
     {
-        juce::Optional<PositionInfo> position;
-        juce::Optional<PositionInfo> getPosition() const override { return position; }
-
-        void set (juce::Optional<double> bpm, juce::Optional<bool> playing)
-        {
-            PositionInfo info;
-            if (bpm.hasValue())
-                info.setBpm (*bpm);
-            if (playing.hasValue())
-                info.setIsPlaying (*playing);
-            position = info;
-        }
-    };
-
-    struct Engine
-    {
-        TestPlayHead playHead; // outlives the processor that points at it
-        PluginProcessor processor;
-        juce::AudioBuffer<float> buffer;
-        juce::MidiBuffer midi;
-        int samplesGenerated = 0;
-
-        explicit Engine (double sampleRate = 44100.0, int blockSize = 512)
-        {
-            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor.prepareToPlay (sampleRate, blockSize);
-            buffer.setSize (2, blockSize);
-        }
-
-        static float signal (int sample) { return std::sin (0.05f * (float) sample); }
-
-        void attachPlayHead() { processor.setPlayHead (&playHead); }
-
-        void set (int index, float value) { processor.stateManager->setParameterValue (index, value); }
-
-        void run (int blocks, float level = 0.0f)
-        {
-            for (int b = 0; b < blocks; ++b)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        buffer.setSample (ch, i, level * signal (samplesGenerated + i));
-                samplesGenerated += buffer.getNumSamples();
-                processor.processBlock (buffer, midi);
-            }
-        }
-    };
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-        return true;
+        PositionInfo info;
+        if (bpm.hasValue())
+            info.setBpm (*bpm);
+        if (playing.hasValue())
+            info.setIsPlaying (*playing);
+        position = info;
     }
+};
+
+struct Engine
+{
+    TestPlayHead playHead; // outlives the processor that points at it
+    PluginProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int samplesGenerated = 0;
+
+    explicit Engine (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        buffer.setSize (2, blockSize);
+    }
+
+    static float signal (int sample) { return std::sin (0.05f * (float) sample); }
+
+    void attachPlayHead() { processor.setPlayHead (&playHead); }
+
+    void set (int index, float value) { processor.stateManager->setParameterValue (index, value); }
+
+    void run (int blocks, float level = 0.0f)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, level * signal (samplesGenerated + i));
+            samplesGenerated += buffer.getNumSamples();
+            processor.processBlock (buffer, midi);
+        }
+    }
+};
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
 } // namespace
 
 TEST (BlockProcessing, CombCountGainConvergesToItsTarget)
@@ -74,13 +74,13 @@ TEST (BlockProcessing, CombCountGainConvergesToItsTarget)
         float vulms, feed, gain;
     };
 
-    for (const auto& c : { Case { 0.0f, 0.0f, 1.0f },
-                           Case { 0.0f, 0.95f, 0.3f },
-                           Case { 0.0f, -0.95f, 0.2f },
-                           Case { 1.0f, 0.0f, 0.85f },
-                           Case { 3.0f, 0.9f, 0.55f },
-                           Case { 3.0f, -0.5f, 0.55f },
-                           Case { 5.0f, 0.0f, 0.25f } })
+    for (const auto& c : { Case{ 0.0f, 0.0f, 1.0f },
+                           Case{ 0.0f, 0.95f, 0.3f },
+                           Case{ 0.0f, -0.95f, 0.2f },
+                           Case{ 1.0f, 0.0f, 0.85f },
+                           Case{ 3.0f, 0.9f, 0.55f },
+                           Case{ 3.0f, -0.5f, 0.55f },
+                           Case{ 5.0f, 0.0f, 0.25f } })
     {
         Engine engine;
         engine.set (VULMS, c.vulms);
@@ -97,13 +97,13 @@ TEST (BlockProcessing, LowMaxGainTargets)
         float max, feed, vulms, gain;
     };
 
-    for (const auto& c : { Case { 20.0f, 0.95f, 5.0f, 0.0630957f },
-                           Case { 20.5f, 0.95f, 5.0f, 0.2511886f },
-                           Case { 21.0f, 0.95f, 5.0f, 1.0f },
-                           Case { 20.0f, 0.0f, 5.0f, 1.0f },
-                           Case { 20.0f, 0.5f, 5.0f, 0.3162278f },
-                           Case { 20.0f, 0.95f, 0.0f, 1.0f },
-                           Case { 1000.0f, 0.95f, 5.0f, 1.0f } })
+    for (const auto& c : { Case{ 20.0f, 0.95f, 5.0f, 0.0630957f },
+                           Case{ 20.5f, 0.95f, 5.0f, 0.2511886f },
+                           Case{ 21.0f, 0.95f, 5.0f, 1.0f },
+                           Case{ 20.0f, 0.0f, 5.0f, 1.0f },
+                           Case{ 20.0f, 0.5f, 5.0f, 0.3162278f },
+                           Case{ 20.0f, 0.95f, 0.0f, 1.0f },
+                           Case{ 1000.0f, 0.95f, 5.0f, 1.0f } })
     {
         Engine engine;
         engine.set (MIN, 20.0f);
@@ -207,7 +207,8 @@ TEST (BlockProcessing, SyncedRatesFollowTheTempo)
     {
         float index, hz;
     };
-    for (const auto& c : { Case { 0.0f, -8.0f }, Case { 30.0f, 8.0f }, Case { 14.0f, -1.0f / 32.0f }, Case { 23.0f, 0.5f } })
+    for (const auto& c :
+         { Case{ 0.0f, -8.0f }, Case{ 30.0f, 8.0f }, Case{ 14.0f, -1.0f / 32.0f }, Case{ 23.0f, 0.5f } })
     {
         engine.set (VULMAGE_SYNC, c.index);
         engine.run (1);
@@ -271,7 +272,8 @@ TEST (BlockProcessing, NoAllocationAfterTheFirstBlock)
         int block;
     };
 
-    for (const auto& c : { Case { 44100.0, 512 }, Case { 48000.0, 17 }, Case { 96000.0, 4096 }, Case { 22050.0, 1 } })
+    for (const auto& c :
+         { Case{ 44100.0, 512 }, Case{ 48000.0, 17 }, Case{ 96000.0, 4096 }, Case{ 22050.0, 1 } })
     {
         Engine engine (c.rate, c.block);
         engine.set (VULMS, 5.0f);
@@ -304,36 +306,36 @@ TEST (DisplayAccessors, LfoValuesOutsideTheVoicesAreZero)
 
 namespace
 {
-    // A phase reading with the clock read just before and just after it, so that the time between
-    // two readings is known to lie within a bracket whatever the scheduler does.
-    struct TimedPhase
-    {
-        double before, after;
-        float phase;
-    };
+// A phase reading with the clock read just before and just after it, so that the time between
+// two readings is known to lie within a bracket whatever the scheduler does.
+struct TimedPhase
+{
+    double before, after;
+    float phase;
+};
 
-    TimedPhase readPhase (const PluginProcessor& processor)
-    {
-        const auto seconds = []
-        { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); };
-        const auto before = seconds();
-        const auto phase = processor.getVulmagePhase();
-        return { before, seconds(), phase };
-    }
+TimedPhase readPhase (const PluginProcessor& processor)
+{
+    const auto seconds = []
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const auto before = seconds();
+    const auto phase = processor.getVulmagePhase();
+    return { before, seconds(), phase };
+}
 
-    // Checks that the phase moved from a to b at hz cycles per second (hz small enough not to wrap).
-    void expectAdvance (const TimedPhase& a, const TimedPhase& b, float hz)
-    {
-        const auto least = hz * (b.before - a.after);
-        const auto most = hz * (b.after - a.before);
-        auto moved = (double) b.phase - (double) a.phase;
-        if (hz > 0 && moved < -0.5)
-            moved += 1.0;
-        if (hz < 0 && moved > 0.5)
-            moved -= 1.0;
-        EXPECT_GE (moved, std::min (least, most) - 1.0e-4);
-        EXPECT_LE (moved, std::max (least, most) + 1.0e-4);
-    }
+// Checks that the phase moved from a to b at hz cycles per second (hz small enough not to wrap).
+void expectAdvance (const TimedPhase& a, const TimedPhase& b, float hz)
+{
+    const auto least = hz * (b.before - a.after);
+    const auto most = hz * (b.after - a.before);
+    auto moved = (double) b.phase - (double) a.phase;
+    if (hz > 0 && moved < -0.5)
+        moved += 1.0;
+    if (hz < 0 && moved > 0.5)
+        moved -= 1.0;
+    EXPECT_GE (moved, std::min (least, most) - 1.0e-4);
+    EXPECT_LE (moved, std::max (least, most) + 1.0e-4);
+}
 } // namespace
 
 TEST (DisplayAccessors, VulmagePhaseHoldsWhileStoppedAndTurnsWhilePlaying)
@@ -392,17 +394,18 @@ TEST (DisplayAccessors, ConcurrentCallersShareOnePhase)
     const auto start = readPhase (engine.processor);
     std::vector<std::thread> renderers;
     for (int t = 0; t < 2; ++t)
-        renderers.emplace_back ([&]
-                                {
-                                    // Frame-like pacing: each call's advance stays well above
-                                    // the float resolution of the phase.
-                                    for (int i = 0; i < 200; ++i)
-                                    {
-                                        const auto p = engine.processor.getVulmagePhase();
-                                        ASSERT_TRUE (p >= 0.0f && p <= 1.0f);
-                                        std::this_thread::sleep_for (std::chrono::microseconds (500));
-                                    }
-                                });
+        renderers.emplace_back (
+            [&]
+            {
+                // Frame-like pacing: each call's advance stays well above
+                // the float resolution of the phase.
+                for (int i = 0; i < 200; ++i)
+                {
+                    const auto p = engine.processor.getVulmagePhase();
+                    ASSERT_TRUE (p >= 0.0f && p <= 1.0f);
+                    std::this_thread::sleep_for (std::chrono::microseconds (500));
+                }
+            });
     for (auto& r : renderers)
         r.join();
 

@@ -13,10 +13,10 @@ TEST (ParameterTable, FrequencySkewPlacesFortyHertzAtTheMiddle)
     {
         float hz, normalised, tolerance;
     };
-    for (const auto& c : { Case { 20.0f, 0.0f, 1.0e-6f },
-                           Case { 40.0f, 0.5f, 1.0e-5f },
-                           Case { 1000.0f, 0.739f, 1.0e-3f },
-                           Case { 20000.0f, 1.0f, 1.0e-6f } })
+    for (const auto& c : { Case{ 20.0f, 0.0f, 1.0e-6f },
+                           Case{ 40.0f, 0.5f, 1.0e-5f },
+                           Case{ 1000.0f, 0.739f, 1.0e-3f },
+                           Case{ 20000.0f, 1.0f, 1.0e-6f } })
     {
         for (auto index : { MIN, MAX })
         {
@@ -44,7 +44,7 @@ TEST (ParameterTable, EveryTableHasOneConsistentEntryPerParameter)
         EXPECT_FALSE (range.symmetricSkew);
 
         const auto& choices = parameterChoices[(size_t) i];
-        if (! choices.empty())
+        if (!choices.empty())
         {
             EXPECT_EQ ((int) choices.size(), (int) range.end + 1) << parameterIDs[(size_t) i];
         }
@@ -65,25 +65,16 @@ TEST (ParameterTable, ValueTexts)
     };
 
     const Case cases[] = {
-        { VULMS, 2.0f, "2.00 " },
-        { RATE, 0.1f, "0.10 hz" },
-        { DRYWET, 100.0f, "100.00 %" },
-        { STEREO, 1.0f, "ON " },
-        { STEREO, 0.0f, "OFF " },
-        { STEREO, -0.5f, "OFF " },   // truncates toward zero to choice 0
-        { STEREO, -1.0f, "-1.00 " }, // outside the choices: a number
-        { STEREO, 2.0f, "2.00 " },
-        { SYNC, 0.0f, "sync " },
-        { SYNC, 1.0f, "sync " },
-        { RATE_SYNC, 0.0f, "16 " },
-        { RATE_SYNC, 14.0f, "1/16 " },
-        { SPREAD_SYNC, 0.0f, "16 " },
-        { VULMAGE_SYNC, 15.0f, "0 " },
-        { VULMAGE_SYNC, 0.0f, "-1/16 " },
-        { VULMAGE_SYNC, 30.0f, "1/16 " },
-        { PHASE, 0.0f, "0.00 degrees" },
-        { MIN, 20.0f, "20.00 hz" },
-        { FEED, -0.001f, "-0.00 " },
+        { VULMS, 2.0f, "2.00 " },         { RATE, 0.1f, "0.10 hz" },
+        { DRYWET, 100.0f, "100.00 %" },   { STEREO, 1.0f, "ON " },
+        { STEREO, 0.0f, "OFF " },         { STEREO, -0.5f, "OFF " }, // truncates toward zero to choice 0
+        { STEREO, -1.0f, "-1.00 " },                                 // outside the choices: a number
+        { STEREO, 2.0f, "2.00 " },        { SYNC, 0.0f, "sync " },
+        { SYNC, 1.0f, "sync " },          { RATE_SYNC, 0.0f, "16 " },
+        { RATE_SYNC, 14.0f, "1/16 " },    { SPREAD_SYNC, 0.0f, "16 " },
+        { VULMAGE_SYNC, 15.0f, "0 " },    { VULMAGE_SYNC, 0.0f, "-1/16 " },
+        { VULMAGE_SYNC, 30.0f, "1/16 " }, { PHASE, 0.0f, "0.00 degrees" },
+        { MIN, 20.0f, "20.00 hz" },       { FEED, -0.001f, "-0.00 " },
         { VULMAGE, -7.996f, "-8.00 hz" },
     };
 
@@ -111,17 +102,17 @@ TEST (ParameterTable, TextParsing)
 
     const Case cases[] = {
         { RATE, "0.25 hz", 0.25f },
-        { RATE, "0.25hz", 0.25f },  // no suffix found: reading stops at the letters
+        { RATE, "0.25hz", 0.25f }, // no suffix found: reading stops at the letters
         { STEREO, "ON", 1.0f },
-        { STEREO, "on", 0.0f },     // choices are case-sensitive, and no number
+        { STEREO, "on", 0.0f }, // choices are case-sensitive, and no number
         { STEREO, "ON ", 1.0f },
-        { RATE_SYNC, "3", 5.0f },   // the index of the choice "3"
-        { RATE_SYNC, "5", 5.0f },   // no such choice: read as a number
-        { SYNC, "sync", 0.0f },     // the first equal choice
+        { RATE_SYNC, "3", 5.0f }, // the index of the choice "3"
+        { RATE_SYNC, "5", 5.0f }, // no such choice: read as a number
+        { SYNC, "sync", 0.0f },   // the first equal choice
         { SYNC, "sync ", 0.0f },
         { DRYWET, "50 %", 50.0f },
         { DRYWET, "50%", 50.0f },
-        { VULMS, " 3", 0.0f },      // cut at the first blank
+        { VULMS, " 3", 0.0f }, // cut at the first blank
         { VULMS, "3 ", 3.0f },
         { VULMAGE_SYNC, "-1/16 ", 0.0f },
         { VULMAGE_SYNC, "0 ", 15.0f },

@@ -4,16 +4,16 @@
 
 namespace
 {
-    using Set = juce::AudioChannelSet;
+using Set = juce::AudioChannelSet;
 
-    juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<Set> inputs,
-                                                  std::initializer_list<Set> outputs)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.addArray (inputs);
-        layout.outputBuses.addArray (outputs);
-        return layout;
-    }
+juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<Set> inputs,
+                                              std::initializer_list<Set> outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.addArray (inputs);
+    layout.outputBuses.addArray (outputs);
+    return layout;
+}
 } // namespace
 
 TEST (ProcessorShell, OnlyStereoInToStereoOutIsAccepted)

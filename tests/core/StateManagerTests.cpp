@@ -4,19 +4,19 @@
 
 namespace
 {
-    struct StateManagerTest : ::testing::Test
-    {
-        PluginProcessor processor;
-        StateManager& state = *processor.stateManager;
+struct StateManagerTest : ::testing::Test
+{
+    PluginProcessor processor;
+    StateManager& state = *processor.stateManager;
 
-        bool anyChangedFlag()
-        {
-            bool any = false;
-            for (int i = 0; i < ParameterTable::numParameters; ++i)
-                any = state.consumeParameterChanged (i) || any;
-            return any;
-        }
-    };
+    bool anyChangedFlag()
+    {
+        bool any = false;
+        for (int i = 0; i < ParameterTable::numParameters; ++i)
+            any = state.consumeParameterChanged (i) || any;
+        return any;
+    }
+};
 } // namespace
 
 TEST_F (StateManagerTest, FreshInstance)
@@ -66,29 +66,30 @@ TEST_F (StateManagerTest, ConcurrentRaisesAreNeverLost)
     // A writer raises the flag, then waits until a consume has seen it; a lost raise would hang the
     // writer, which the bounded wait turns into a failure.
     constexpr int rounds = 2000;
-    std::atomic<int> seen { 0 };
-    std::atomic<bool> lost { false };
+    std::atomic<int> seen{ 0 };
+    std::atomic<bool> lost{ false };
 
-    std::thread writer ([&]
-                        {
-                            for (int round = 0; round < rounds && ! lost; ++round)
-                            {
-                                const auto before = seen.load();
-                                state.parameterChanged ("PHASE", (float) round);
-                                const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-                                while (seen.load() == before)
-                                {
-                                    if (juce::Time::getMillisecondCounter() > deadline)
-                                    {
-                                        lost = true;
-                                        break;
-                                    }
-                                    std::this_thread::yield();
-                                }
-                            }
-                        });
+    std::thread writer (
+        [&]
+        {
+            for (int round = 0; round < rounds && !lost; ++round)
+            {
+                const auto before = seen.load();
+                state.parameterChanged ("PHASE", (float) round);
+                const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+                while (seen.load() == before)
+                {
+                    if (juce::Time::getMillisecondCounter() > deadline)
+                    {
+                        lost = true;
+                        break;
+                    }
+                    std::this_thread::yield();
+                }
+            }
+        });
 
-    while (seen.load() < rounds && ! lost)
+    while (seen.load() < rounds && !lost)
     {
         if (state.consumeParameterChanged (PHASE))
             ++seen;
@@ -123,12 +124,12 @@ TEST_F (StateManagerTest, SettingValuesSnapsAndLimits)
         float requested, stored;
     };
 
-    for (const auto& c : { Case { RATE, 0.12345f, 0.123f },
-                           Case { RATE, 5.0f, 1.0f },
-                           Case { PHASE, 10.4f, 10.0f },
-                           Case { FEED, -2.0f, -0.95f },
-                           Case { MIN, 1000.004f, 1000.0f },
-                           Case { VULMS, 2.6f, 3.0f } })
+    for (const auto& c : { Case{ RATE, 0.12345f, 0.123f },
+                           Case{ RATE, 5.0f, 1.0f },
+                           Case{ PHASE, 10.4f, 10.0f },
+                           Case{ FEED, -2.0f, -0.95f },
+                           Case{ MIN, 1000.004f, 1000.0f },
+                           Case{ VULMS, 2.6f, 3.0f } })
     {
         state.setParameterValue (c.index, c.requested);
         EXPECT_NEAR (state.getParameterValue (c.index), c.stored, 1.0e-4f) << c.index << " " << c.requested;
