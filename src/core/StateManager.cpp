@@ -27,9 +27,53 @@ int parameterIndexOf (const juce::ValueTree& child)
     return found != ids.end() ? (int) std::distance (ids.begin(), found) : -1;
 }
 
-// Read as the parameter tree reads a value: a number in double precision, then narrowed to float.
+// The framework's number reader collects an exponent in an int, which overflows on ten or more
+// digits (leading zeros aside). A number like that lies far outside any float, so such text is not
+// handed to the reader at all.
+bool hasReadableExponent (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit())
+        ++p;
+
+    if (*p == '.')
+    {
+        ++p;
+
+        while (p.isDigit())
+            ++p;
+    }
+
+    if (*p != 'e' && *p != 'E')
+        return true;
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    int digits = 0;
+
+    for (; p.isDigit(); ++p)
+        ++digits;
+
+    return digits < 10;
+}
+
+// Whether a value reads as a number a float parameter can take, read as the parameter tree reads
+// it: the framework's number reading in double precision, then narrowed to float.
 bool isFiniteFloat (const juce::var& value)
 {
+    if (value.isString() && !hasReadableExponent (value.toString()))
+        return false;
+
     const auto number = (double) value;
     return std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max();
 }
@@ -294,7 +338,17 @@ float StateManager::textToValue (int index, const juce::String& text)
         if (choices[k] == body)
             return (float) k;
 
-    return body.getFloatValue();
+    if (!hasReadableExponent (body))
+        return std::numeric_limits<float>::quiet_NaN(); // the parameter keeps its value
+
+    // Narrowed without overflow: beyond the float range the value is an infinity, which the
+    // framework then limits to the range like any other large value.
+    const auto number = body.getDoubleValue();
+    if (std::abs (number) > (double) std::numeric_limits<float>::max())
+        return number > 0.0 ? std::numeric_limits<float>::infinity()
+                            : -std::numeric_limits<float>::infinity();
+
+    return (float) number;
 }
 
 void StateManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

@@ -266,7 +266,8 @@ juce::Array<juce::ValueTree> savedParams (StateManager& state, const juce::Strin
 
 TEST_F (StateManagerTest, RestoredValueThatIsNoFiniteNumberGivesTheDefault)
 {
-    for (const auto* text : { "nan", "-nan", "NaN", "inf", "-inf", "1e999", "-1e39" })
+    for (const auto* text :
+         { "nan", "-nan", "NaN", "inf", "-inf", "1e999", "-1e39", "1e99999999999", "-0.5e-00012345678901" })
     {
         for (int i = 0; i < ParameterTable::numParameters; ++i)
         {
@@ -356,6 +357,11 @@ TEST_F (StateManagerTest, NaNFromAnyRouteLeavesTheParameterAsItWas)
         { "host text",
           [] (StateManager& s, int i, float)
           { s.getParameter (i)->setValueNotifyingHost (s.getParameter (i)->getValueForText ("nan")); } },
+        { "host text with an exponent beyond any number",
+          [] (StateManager& s, int i, float) {
+              s.getParameter (i)->setValueNotifyingHost (
+                  s.getParameter (i)->getValueForText ("1e99999999999"));
+          } },
     };
 
     for (const auto& route : routes)
@@ -375,7 +381,12 @@ TEST_F (StateManagerTest, NaNFromAnyRouteLeavesTheParameterAsItWas)
         }
     }
 
-    // Infinities are limited like any value beyond the range.
+    // Infinities, and texts beyond the float range, are limited like any value beyond the range.
+    auto& feed = *state.getParameter (FEED);
+    feed.setValueNotifyingHost (feed.getValueForText ("1e300"));
+    EXPECT_FLOAT_EQ (state.getParameterValue (FEED), 0.95f);
+    feed.setValueNotifyingHost (feed.getValueForText ("-1e300"));
+    EXPECT_FLOAT_EQ (state.getParameterValue (FEED), -0.95f);
     state.setParameterNormalised (FEED, std::numeric_limits<float>::infinity());
     EXPECT_FLOAT_EQ (state.getParameterValue (FEED), 0.95f);
     state.getParameter (FEED)->setValueNotifyingHost (-std::numeric_limits<float>::infinity());
