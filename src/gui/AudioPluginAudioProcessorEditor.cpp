@@ -30,6 +30,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (PluginProcesso
     : juce::AudioProcessorEditor (processor)
     , pluginProcessor (processor)
     , stateManager (processor.stateManager.get())
+    // Given its address here rather than by setURL later, which leaves the button in the same
+    // state: JUCE 7.0.5's URL assignment copies the empty post data with a memcpy from a null
+    // pointer, which the undefined-behaviour sanitizer reports.
+    , linkButton (juce::String(), juce::URL (makerWebPage))
 {
     openGLComponent = std::make_unique<OpenGLComponent> (processor);
     addAndMakeVisible (*openGLComponent);
@@ -103,7 +107,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (PluginProcesso
     vblankAttachment = std::make_unique<juce::VBlankAttachment> (this, [this] { updateOnVBlank(); });
 
     addAndMakeVisible (linkButton);
-    linkButton.setURL (juce::URL (makerWebPage));
 
     // The range graphic is clipped by the band the range control leaves behind when it paints, and
     // it is painted before the control: in the first pass it would show the whole track and keep
