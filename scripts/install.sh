@@ -1,14 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plug-in in Release and installs vulmer.vst3 where Linux VST3 hosts look (~/.vst3).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
+cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-
-jobs="${VULMER_JOBS:-$(nproc)}"
-cmake --preset plugin
-cmake --build --preset plugin -j "$jobs"
+bash scripts/build-preset.sh plugin
 
 bundle="build/plugin/vulmer_artefacts/Release/VST3/vulmer.vst3"
 destination="${HOME}/.vst3"

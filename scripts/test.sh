@@ -2,15 +2,11 @@
 # Builds everything (plug-in, tests, tools, benchmarks) in Release and runs all tests with CTest.
 # Tests that open windows or OpenGL run on a virtual display when none is available.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
+cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/build-preset.sh release
 
 jobs="${VULMER_JOBS:-$(nproc)}"
-cmake --preset release
-cmake --build --preset release -j "$jobs"
-
 run_ctest() { ctest --preset release -j "$jobs" "$@"; }
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/StateBlockDecoder.h"
+#include "dsp/OnePole.h"
 #include "dsp/SimdMath.h"
 #include "gui/AudioPluginAudioProcessorEditor.h"
 
@@ -226,9 +227,9 @@ void PluginProcessor::applyVulmsGain (juce::AudioBuffer<float>& buffer)
     const auto step = 1.0f - gainSmoothCoeff;
     auto g = vulmsGain.load (std::memory_order_relaxed);
 
-    // A gain at its fixed point (one more step leaves it unchanged) stays there for the whole
-    // block, which then needs no per-sample recurrence.
-    if (std::isfinite (g) && g + (target - g) * step == g)
+    // A gain at its fixed point stays there for the whole block, which then needs no per-sample
+    // recurrence.
+    if (std::isfinite (g) && OnePole::isSettled (g, target, step))
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), g, buffer.getNumSamples());
@@ -240,7 +241,7 @@ void PluginProcessor::applyVulmsGain (juce::AudioBuffer<float>& buffer)
         auto* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            g += (target - g) * step;
+            g = OnePole::next (g, target, step);
             if (! std::isfinite (g))
                 g = 1.0f;
             samples[i] *= g;
@@ -266,8 +267,7 @@ void PluginProcessor::applyLowMaxGain (juce::AudioBuffer<float>& buffer)
         target = std::pow (10.0f, (1.0f - t) * (vulms / 5.0f * dB) / 20.0f);
     }
 
-    auto gain = lowMaxGain.load (std::memory_order_relaxed);
-    gain += (target - gain) * gainSmoothCoeff;
+    const auto gain = OnePole::next (lowMaxGain.load (std::memory_order_relaxed), target, gainSmoothCoeff);
     lowMaxGain.store (gain, std::memory_order_relaxed);
     buffer.applyGain (gain);
 }

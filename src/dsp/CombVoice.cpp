@@ -1,5 +1,6 @@
 #include "dsp/CombVoice.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/SimdMath.h"
 #include "dsp/VectorKernels.h"
 
@@ -8,12 +9,11 @@
 
 namespace
 {
-constexpr float piF = 3.1415927f;
-constexpr float twoPiF = 6.2831855f;
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
 // The phases are double, but they wrap at the single-precision 2 pi so that they stay in step
 // with the float resync arithmetic.
-constexpr double phaseWrap = (double) twoPiF;
-constexpr float degreesToRadians = 0.017453292f;
+constexpr double phaseWrap = (double) twoPi;
 constexpr float smoothingTimeSeconds = 0.03f;
 constexpr float silenceLevel = 0.001f;
 constexpr float halfSpeedDistance = 0.5f;
@@ -37,9 +37,56 @@ double advancePhase (double phase, float increment) noexcept
     return phase;
 }
 
-void smoothTowards (float& current, float target, float coefficient) noexcept
+// The shelves act only on what is fed back; the output adds the unfiltered delayed sample, and the
+// level crossfades between the comb and the dry input.
+float combSample (float* line,
+                  int length,
+                  int writeIndex,
+                  int delay,
+                  float x,
+                  ShelfFilter& lowShelf,
+                  ShelfFilter& highShelf,
+                  float feed,
+                  float level) noexcept
 {
-    current += (target - current) * coefficient;
+    int readIndex = writeIndex - delay;
+    if (readIndex < 0)
+        readIndex += length;
+
+    const float r = line[readIndex];
+    const float y = highShelf.processSample (lowShelf.processSample (r));
+    line[writeIndex] = y * feed * level + x;
+    return (x + r) * level + (1.0f - level) * x;
+}
+
+// Copies samples into a circular line starting at writeIndex.
+void writeIntoLine (float* line, int length, int writeIndex, const float* samples, int numSamples) noexcept
+{
+    while (numSamples > 0)
+    {
+        const int stretch = std::min (numSamples, length - writeIndex);
+        std::copy_n (samples, stretch, line + writeIndex);
+        samples += stretch;
+        numSamples -= stretch;
+        writeIndex = 0;
+    }
+}
+
+// Whether phase + i * increment, for i up to numSteps, is exactly what numSteps single additions
+// give: true when the phase and the step are whole multiples of 2^-50 and every value stays below
+// 8 in size, because such sums need at most 53 significant bits and no addition (nor the wrap's
+// subtraction of the float 2 pi) rounds. Phases from a transport start or prepare always start on
+// that grid; only a glide can take them off it.
+bool addsExactly (double phase, double increment, int numSteps) noexcept
+{
+    const auto onGrid = [] (double x)
+    {
+        const double scaled = x * 1125899906842624.0; // 2^50
+        return scaled == std::trunc (scaled);
+    };
+
+    const double last = phase + (double) numSteps * increment;
+    return onGrid (phase) && onGrid (increment) && phase >= 0.0 && phase < phaseWrap && std::abs (last) < 8.0;
 }
 } // namespace
 
@@ -75,7 +122,7 @@ void CombVoice::setParameters (float rate,
                                float maxFrequency,
                                float phaseDegrees)
 {
-    phaseOffsetTarget = phaseDegrees * degreesToRadians;
+    phaseOffsetTarget = juce::degreesToRadians (phaseDegrees);
     if (!phaseOffsetInitialised)
     {
         phaseOffsetCurrent = phaseOffsetTarget;
@@ -118,10 +165,10 @@ void CombVoice::setParameters (float rate,
         if (!std::isfinite (d))
             d = 0.0f;
 
-        for (int step = 0; d > piF && step < maxWrapSteps; ++step)
-            d -= twoPiF;
-        for (int step = 0; d < -piF && step < maxWrapSteps; ++step)
-            d += twoPiF;
+        for (int step = 0; d > pi && step < maxWrapSteps; ++step)
+            d -= twoPi;
+        for (int step = 0; d < -pi && step < maxWrapSteps; ++step)
+            d += twoPi;
 
         resyncDelta = d;
     }
@@ -142,6 +189,53 @@ void CombVoice::setHostPlaying (bool playing) noexcept
         phaseLeft = phaseRight = 0.0;
 }
 
+void CombVoice::updateIncrements() noexcept
+{
+    incrementLeft = (float) (juce::MathConstants<double>::twoPi * lfoRateLeft / sampleRate);
+    incrementRight = (float) (juce::MathConstants<double>::twoPi * lfoRateRight / sampleRate);
+}
+
+void CombVoice::glideControls() noexcept
+{
+    const float k = smoothingCoefficient;
+    minCurrent = OnePole::next (minCurrent, minTarget, k);
+    maxCurrent = OnePole::next (maxCurrent, maxTarget, k);
+    feedCurrent = OnePole::next (feedCurrent, feedTarget, k);
+    phaseOffsetCurrent = OnePole::next (phaseOffsetCurrent, phaseOffsetTarget, k);
+}
+
+// Big level jumps start at half speed so that a voice switched on or off eases in.
+float CombVoice::levelGlideFraction() const noexcept
+{
+    return std::abs (levelTarget - levelCurrent) > halfSpeedDistance ? smoothingCoefficient * 0.5f
+                                                                     : smoothingCoefficient;
+}
+
+void CombVoice::glideLevel() noexcept
+{
+    levelCurrent = OnePole::next (levelCurrent, levelTarget, levelGlideFraction());
+}
+
+// Each oscillator moves on by its step; while a resync runs, the right one is then placed at the
+// remaining share of the gap behind or ahead of the left one.
+void CombVoice::advanceOscillators() noexcept
+{
+    phaseLeft = advancePhase (phaseLeft, incrementLeft);
+    phaseRight = advancePhase (phaseRight, incrementRight);
+
+    if (resyncing())
+    {
+        phaseRight = phaseLeft + (double) (resyncDelta * (float) resyncRemaining / (float) resyncLength);
+        if (phaseRight >= phaseWrap)
+            phaseRight -= phaseWrap;
+        else if (phaseRight < 0.0)
+            phaseRight += phaseWrap;
+
+        if (--resyncRemaining == 0)
+            resyncActive = false;
+    }
+}
+
 // The sweep limits never go below the frequency the line was sized for, so the clamp only matters
 // for out-of-contract values (a lower minimum than at prepare, or a NaN), where it keeps the read
 // inside the line.
@@ -156,59 +250,191 @@ int CombVoice::delayForOscillator (float oscillatorValue, float ratio, float min
     return samples < (double) maxDelay ? (int) samples : maxDelay;
 }
 
-// The delay is sampleRate / (minimum * ratio^v) = (sampleRate / minimum) * 2^(-v log2 ratio),
-// evaluated in vector registers in double precision from the sweep factors of each sample (or,
-// while the limits hold still, of the chunk's first). The scalar formula rounds four times in
-// single precision and the vector one is within 1e-8 of the exact value, so the two agree to
-// within 3e-7 relative; wherever a whole number of samples (or the cap) lies within a margin of
-// three times that, the lane takes the scalar formula instead. The delays are therefore exactly
-// those of delayForOscillator, at a fraction of the cost of a power per sample.
-void CombVoice::computeDelays (const float* oscillatorValues,
-                               int* delays,
-                               int numSamples,
-                               bool rangeIsConstant) const noexcept
+void CombVoice::processPlain (juce::AudioBuffer<float>& buffer) noexcept
 {
-    bool someUndecided = false;
-    const int done = VectorKernels::active().delays (oscillatorValues,
-                                                     delays,
-                                                     numSamples,
-                                                     chunk.sweepExponent,
-                                                     chunk.sweepScale,
-                                                     rangeIsConstant,
-                                                     (double) (delayLength - 1),
-                                                     delayMargin,
-                                                     someUndecided);
-    std::fill (delays + done, delays + numSamples, -1);
-    someUndecided = someUndecided || done < numSamples;
+    jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);
+    updateIncrements();
 
-    for (int i = 0; someUndecided && i < numSamples; ++i)
-        if (delays[i] < 0)
-            delays[i] = delayForOscillator (oscillatorValues[i], chunk.ratio[i], chunk.minimum[i]);
-}
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    float* lineLeft = delayBuffer.getWritePointer (0);
+    float* lineRight = right != nullptr ? delayBuffer.getWritePointer (1) : nullptr;
 
-namespace
-{
-// Whether phase + i * increment, for i up to numSteps, is exactly what numSteps single additions
-// give: true when the phase and the step are whole multiples of 2^-50 and every value stays below
-// 8 in size, because such sums need at most 53 significant bits and no addition (nor the wrap's
-// subtraction of the float 2 pi) rounds. Phases from a transport start or prepare always start on
-// that grid; only a glide can take them off it.
-bool addsExactly (double phase, double increment, int numSteps) noexcept
-{
-    const auto onGrid = [] (double x)
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        const double scaled = x * 1125899906842624.0; // 2^50
-        return scaled == std::trunc (scaled);
-    };
+        glideControls();
+        glideLevel();
 
-    const double last = phase + (double) numSteps * increment;
-    return onGrid (phase) && onGrid (increment) && phase >= 0.0 && phase < phaseWrap && std::abs (last) < 8.0;
+        // Each oscillator is read before it steps on.
+        const float lfoLeft = oscillatorValue (phaseOffsetCurrent, phaseLeft);
+        const float lfoRight = oscillatorValue (phaseOffsetCurrent, phaseRight);
+        if (hostPlaying)
+            lfoValue.store (lfoLeft, std::memory_order_relaxed);
+        advanceOscillators();
+
+        if (levelCurrent <= silenceLevel)
+        {
+            lineLeft[writeIndex] = left[i];
+            if (right != nullptr)
+                lineRight[writeIndex] = right[i];
+        }
+        else
+        {
+            const float ratio = maxCurrent / minCurrent;
+            left[i] = combSample (lineLeft,
+                                  delayLength,
+                                  writeIndex,
+                                  delayForOscillator (lfoLeft, ratio, minCurrent),
+                                  left[i],
+                                  lowShelfLeft,
+                                  highShelfLeft,
+                                  feedCurrent,
+                                  levelCurrent);
+            if (right != nullptr)
+                right[i] = combSample (lineRight,
+                                       delayLength,
+                                       writeIndex,
+                                       delayForOscillator (lfoRight, ratio, minCurrent),
+                                       right[i],
+                                       lowShelfRight,
+                                       highShelfRight,
+                                       feedCurrent,
+                                       levelCurrent);
+        }
+
+        if (++writeIndex == delayLength)
+            writeIndex = 0;
+    }
 }
-} // namespace
+
+void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);
+    updateIncrements();
+
+    const int numSamples = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int start = 0; start < numSamples; start += runLength)
+        processRun (left + start,
+                    right != nullptr ? right + start : nullptr,
+                    std::min (runLength, numSamples - start));
+}
+
+// processPlain's steps taken one at a time for the whole run: the glides, the oscillators, their
+// values and the delays these give (in vector passes), then the feedback loop.
+void CombVoice::processRun (float* left, float* right, int numSamples) noexcept
+{
+    const bool limitsHeld = glideControlsOverRun (numSamples);
+    const bool oscillatorsInStep = runOscillators (numSamples);
+
+    if (std::all_of (run.level, run.level + numSamples, [] (float level) { return level <= silenceLevel; }))
+    {
+        passThrough (left, right, numSamples);
+        return;
+    }
+
+    SimdMath::sineLevels (run.phaseSumLeft, run.lfoLeft, numSamples);
+    if (hostPlaying)
+        lfoValue.store (run.lfoLeft[numSamples - 1], std::memory_order_relaxed);
+
+    prepareSweep (numSamples, limitsHeld);
+    delaysOfOscillator (run.lfoLeft, run.delayLeft, numSamples, limitsHeld);
+
+    if (right == nullptr)
+    {
+        runFeedbackLoop (left, numSamples);
+        return;
+    }
+
+    // Without detune the right oscillator usually equals the left one, and so do its delays.
+    const int* delaysRight = run.delayLeft;
+    if (!oscillatorsInStep)
+    {
+        SimdMath::sineLevels (run.phaseSumRight, run.lfoRight, numSamples);
+        delaysOfOscillator (run.lfoRight, run.delayRight, numSamples, limitsHeld);
+        delaysRight = run.delayRight;
+    }
+
+    runFeedbackLoops (left, right, delaysRight, numSamples);
+}
+
+// glideControls and glideLevel over the run. A glide at its fixed point stays there (see
+// OnePole::isSettled), so its value is written out without the per-sample recurrence. Returns
+// whether the sweep limits held still.
+bool CombVoice::glideControlsOverRun (int numSamples) noexcept
+{
+    const float k = smoothingCoefficient;
+    const bool limitsHeld =
+        OnePole::isSettled (minCurrent, minTarget, k) && OnePole::isSettled (maxCurrent, maxTarget, k);
+
+    if (limitsHeld && OnePole::isSettled (feedCurrent, feedTarget, k)
+        && OnePole::isSettled (phaseOffsetCurrent, phaseOffsetTarget, k))
+    {
+        std::fill_n (run.minimum, numSamples, minCurrent);
+        std::fill_n (run.ratio, numSamples, maxCurrent / minCurrent);
+        std::fill_n (run.feed, numSamples, feedCurrent);
+        std::fill_n (run.phaseOffset, numSamples, phaseOffsetCurrent);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            glideControls();
+            run.minimum[i] = minCurrent;
+            run.ratio[i] = maxCurrent / minCurrent;
+            run.feed[i] = feedCurrent;
+            run.phaseOffset[i] = phaseOffsetCurrent;
+        }
+    }
+
+    if (OnePole::isSettled (levelCurrent, levelTarget, levelGlideFraction()))
+    {
+        std::fill_n (run.level, numSamples, levelCurrent);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            glideLevel();
+            run.level[i] = levelCurrent;
+        }
+    }
+
+    return limitsHeld;
+}
+
+// advanceOscillators over the run, writing each sample's sine argument (phase offset plus phase,
+// read before the step). Returns whether the right oscillator equalled the left one throughout.
+bool CombVoice::runOscillators (int numSamples) noexcept
+{
+    if (resyncing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto offset = (double) run.phaseOffset[i];
+            run.phaseSumLeft[i] = offset + phaseLeft;
+            run.phaseSumRight[i] = offset + phaseRight;
+            advanceOscillators();
+        }
+        return false;
+    }
+
+    // Oscillators that start the run at the same phase and rate, with no glide to move them
+    // apart, go through identical steps and stay equal to the last bit.
+    const bool inStep = phaseLeft == phaseRight && incrementLeft == incrementRight;
+
+    phaseLeft = runPhase (phaseLeft, incrementLeft, run.phaseOffset, run.phaseSumLeft, numSamples);
+    phaseRight = inStep
+                     ? phaseLeft
+                     : runPhase (phaseRight, incrementRight, run.phaseOffset, run.phaseSumRight, numSamples);
+    return inStep;
+}
 
 // Writes the sums of the phase offset and the phase before each step and returns the phase after
-// the last one. Where the sums are exact (see addsExactly) they are formed independently per
-// sample, which vectorises; otherwise one step after the other.
+// the last one: advancePhase over the run. Where the sums are exact (see addsExactly) they are
+// formed independently per sample, which vectorises; otherwise one step after the other.
 double CombVoice::runPhase (double phase,
                             float increment,
                             const float* offsets,
@@ -228,7 +454,6 @@ double CombVoice::runPhase (double phase,
     // The grid condition keeps every value below 8, so at most one wrap occurs. (The products
     // i * step have at most 33 significant bits and are exact too.)
     const auto step = (double) increment;
-
     int i = VectorKernels::active().phaseSums (phase, step, phaseWrap, offsets, sums, numSamples);
 
     for (; i < numSamples; ++i)
@@ -241,236 +466,93 @@ double CombVoice::runPhase (double phase,
     return end >= phaseWrap ? end - phaseWrap : end;
 }
 
-CombVoice::ChunkFacts CombVoice::advanceControls (int numSamples) noexcept
+// The delay is sampleRate / (minimum * ratio^v) = (sampleRate / minimum) * 2^(-v log2 ratio): the
+// run's exponents and scales, shared by both channels, or only the first while the limits hold.
+void CombVoice::prepareSweep (int numSamples, bool limitsHeld) noexcept
 {
-    const float k = smoothingCoefficient;
+    const int count = limitsHeld ? 1 : numSamples;
+    int i = VectorKernels::active().sweepFactors (
+        run.minimum, run.ratio, sampleRate, run.sweepExponent, run.sweepScale, count);
 
-    // A smoothed value whose next step leaves it unchanged has reached its fixed point and keeps it
-    // for as long as the target stays; such values are written out without the per-sample loop.
-    const auto settled = [k] (float current, float target)
-    { return current + (target - current) * k == current; };
-    const bool rangeSettled = settled (minCurrent, minTarget) && settled (maxCurrent, maxTarget);
-
-    if (rangeSettled && settled (feedCurrent, feedTarget) && settled (phaseOffsetCurrent, phaseOffsetTarget))
+    for (; i < count; ++i)
     {
-        std::fill_n (chunk.minimum, numSamples, minCurrent);
-        std::fill_n (chunk.ratio, numSamples, maxCurrent / minCurrent);
-        std::fill_n (chunk.feed, numSamples, feedCurrent);
-        std::fill_n (chunk.phaseOffset, numSamples, phaseOffsetCurrent);
+        run.sweepExponent[i] = -std::log2 ((double) run.ratio[i]);
+        run.sweepScale[i] = sampleRate / (double) run.minimum[i];
     }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            smoothTowards (minCurrent, minTarget, k);
-            smoothTowards (maxCurrent, maxTarget, k);
-            smoothTowards (feedCurrent, feedTarget, k);
-            smoothTowards (phaseOffsetCurrent, phaseOffsetTarget, k);
-            chunk.minimum[i] = minCurrent;
-            chunk.ratio[i] = maxCurrent / minCurrent;
-            chunk.feed[i] = feedCurrent;
-            chunk.phaseOffset[i] = phaseOffsetCurrent;
-        }
-    }
-
-    // Big level jumps start at half speed so that a voice switched on or off eases in.
-    const auto levelStep = [k] (float diff) { return std::abs (diff) > halfSpeedDistance ? k * 0.5f : k; };
-    const float levelDiff = levelTarget - levelCurrent;
-
-    if (levelCurrent + levelDiff * levelStep (levelDiff) == levelCurrent)
-    {
-        std::fill_n (chunk.level, numSamples, levelCurrent);
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float diff = levelTarget - levelCurrent;
-            levelCurrent += diff * levelStep (diff);
-            chunk.level[i] = levelCurrent;
-        }
-    }
-
-    // Oscillators that start the chunk at the same phase and rate, with no glide to move them
-    // apart, go through identical steps and stay equal to the last bit.
-    const bool oscillatorsInStep =
-        phaseLeft == phaseRight && incrementLeft == incrementRight && !(resyncActive && resyncRemaining > 0);
-
-    if (oscillatorsInStep)
-    {
-        phaseLeft = runPhase (phaseLeft, incrementLeft, chunk.phaseOffset, chunk.phaseSumLeft, numSamples);
-        phaseRight = phaseLeft;
-        return { rangeSettled, oscillatorsInStep };
-    }
-
-    if (!(resyncActive && resyncRemaining > 0))
-    {
-        phaseLeft = runPhase (phaseLeft, incrementLeft, chunk.phaseOffset, chunk.phaseSumLeft, numSamples);
-        phaseRight =
-            runPhase (phaseRight, incrementRight, chunk.phaseOffset, chunk.phaseSumRight, numSamples);
-        return { rangeSettled, oscillatorsInStep };
-    }
-
-    // Each oscillator reads its phase before the step; the glide then places the right phase
-    // relative to the advanced left one.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto offset = (double) chunk.phaseOffset[i];
-        chunk.phaseSumLeft[i] = offset + phaseLeft;
-        phaseLeft = advancePhase (phaseLeft, incrementLeft);
-        chunk.phaseSumRight[i] = offset + phaseRight;
-        phaseRight = advancePhase (phaseRight, incrementRight);
-
-        if (resyncActive && resyncRemaining > 0)
-        {
-            phaseRight = phaseLeft + (double) (resyncDelta * (float) resyncRemaining / (float) resyncLength);
-            if (phaseRight >= phaseWrap)
-                phaseRight -= phaseWrap;
-            else if (phaseRight < 0.0)
-                phaseRight += phaseWrap;
-
-            if (--resyncRemaining == 0)
-                resyncActive = false;
-        }
-    }
-
-    return { rangeSettled, oscillatorsInStep };
 }
 
-namespace
+// delayForOscillator of each value, from the sweep in vector registers in double precision. The
+// scalar formula rounds four times in single precision and the vector one is within 1e-8 of the
+// exact value, so the two agree to within 3e-7 relative; wherever a whole number of samples (or
+// the cap) lies within a margin of three times that, the lane takes the scalar formula instead.
+// The delays are therefore exactly delayForOscillator's, at a fraction of the cost of a power per
+// sample.
+void CombVoice::delaysOfOscillator (const float* oscillatorValues,
+                                    int* delays,
+                                    int numSamples,
+                                    bool limitsHeld) const noexcept
 {
-// The shelves act only on what is fed back; the output adds the unfiltered delayed sample, and the
-// level crossfades between the comb and the dry input.
-inline float combSample (float* line,
-                         int length,
-                         int writeIndex,
-                         int delay,
-                         float x,
-                         ShelfFilter& lowShelf,
-                         ShelfFilter& highShelf,
-                         float feed,
-                         float level) noexcept
-{
-    int readIndex = writeIndex - delay;
-    if (readIndex < 0)
-        readIndex += length;
+    bool someUndecided = false;
+    const int done = VectorKernels::active().delays (oscillatorValues,
+                                                     delays,
+                                                     numSamples,
+                                                     run.sweepExponent,
+                                                     run.sweepScale,
+                                                     limitsHeld,
+                                                     (double) (delayLength - 1),
+                                                     delayMargin,
+                                                     someUndecided);
+    std::fill (delays + done, delays + numSamples, -1);
 
-    const float r = line[readIndex];
-    const float y = highShelf.processSample (lowShelf.processSample (r));
-    line[writeIndex] = y * feed * level + x;
-    return (x + r) * level + (1.0f - level) * x;
+    for (int i = 0; (someUndecided || done < numSamples) && i < numSamples; ++i)
+        if (delays[i] < 0)
+            delays[i] = delayForOscillator (oscillatorValues[i], run.ratio[i], run.minimum[i]);
 }
 
-// Copies samples into a circular line starting at writeIndex.
-void writeIntoLine (float* line, int length, int writeIndex, const float* samples, int numSamples) noexcept
+// A silent run: the output is the input; only the line and the display value move on.
+void CombVoice::passThrough (float* left, float* right, int numSamples) noexcept
 {
-    while (numSamples > 0)
-    {
-        const int run = std::min (numSamples, length - writeIndex);
-        std::copy_n (samples, run, line + writeIndex);
-        samples += run;
-        numSamples -= run;
-        writeIndex = 0;
-    }
-}
-} // namespace
-
-void CombVoice::processChunk (float* left, float* right, int numSamples) noexcept
-{
-    const auto facts = advanceControls (numSamples);
-    float* lineLeft = delayBuffer.getWritePointer (0);
-    float* lineRight = right != nullptr ? delayBuffer.getWritePointer (1) : nullptr;
-
-    const bool silent = std::all_of (
-        chunk.level, chunk.level + numSamples, [] (float level) { return level <= silenceLevel; });
-
-    if (silent)
-    {
-        // The output is the input; only the line and the display value move on.
-        if (hostPlaying)
-            lfoValue.store (oscillatorValue (0.0f, chunk.phaseSumLeft[numSamples - 1]),
-                            std::memory_order_relaxed);
-
-        writeIntoLine (lineLeft, delayLength, writeIndex, left, numSamples);
-        if (right != nullptr)
-            writeIntoLine (lineRight, delayLength, writeIndex, right, numSamples);
-
-        writeIndex = (int) (((long long) writeIndex + numSamples) % delayLength);
-        return;
-    }
-
-    // Both channels' delays follow the same limits, so their sweep is worked out once.
-    const int sweepLength = facts.rangeIsConstant ? 1 : numSamples;
-    const int done = VectorKernels::active().sweepFactors (
-        chunk.minimum, chunk.ratio, sampleRate, chunk.sweepExponent, chunk.sweepScale, sweepLength);
-    for (int i = done; i < sweepLength; ++i)
-    {
-        chunk.sweepExponent[i] = -std::log2 ((double) chunk.ratio[i]);
-        chunk.sweepScale[i] = sampleRate / (double) chunk.minimum[i];
-    }
-
-    SimdMath::sineLevels (chunk.phaseSumLeft, chunk.lfoLeft, numSamples);
     if (hostPlaying)
-        lfoValue.store (chunk.lfoLeft[numSamples - 1], std::memory_order_relaxed);
-    computeDelays (chunk.lfoLeft, chunk.delayLeft, numSamples, facts.rangeIsConstant);
+        lfoValue.store (oscillatorValue (0.0f, run.phaseSumLeft[numSamples - 1]), std::memory_order_relaxed);
 
-    // Without detune the right oscillator usually equals the left one, and so do its delays.
-    const int* delaysRight = chunk.delayLeft;
-    if (right != nullptr && !facts.oscillatorsInStep)
-    {
-        SimdMath::sineLevels (chunk.phaseSumRight, chunk.lfoRight, numSamples);
-        computeDelays (chunk.lfoRight, chunk.delayRight, numSamples, facts.rangeIsConstant);
-        delaysRight = chunk.delayRight;
-    }
-
+    writeIntoLine (delayBuffer.getWritePointer (0), delayLength, writeIndex, left, numSamples);
     if (right != nullptr)
-    {
-        runFeedbackLoopPaired (left, right, delaysRight, numSamples);
-        return;
-    }
+        writeIntoLine (delayBuffer.getWritePointer (1), delayLength, writeIndex, right, numSamples);
+
+    writeIndex = (int) (((long long) writeIndex + numSamples) % delayLength);
+}
+
+// processPlain's feedback step for one channel over the run.
+void CombVoice::runFeedbackLoop (float* left, int numSamples) noexcept
+{
+    float* line = delayBuffer.getWritePointer (0);
 
     // Local copies keep the filter states in registers through the loop.
-    auto lowLeft = lowShelfLeft, highLeft = highShelfLeft, lowRight = lowShelfRight,
-         highRight = highShelfRight;
+    auto low = lowShelfLeft, high = highShelfLeft;
     int w = writeIndex;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float level = chunk.level[i];
+        const float level = run.level[i];
 
         if (level <= silenceLevel)
-        {
-            lineLeft[w] = left[i];
-            if (right != nullptr)
-                lineRight[w] = right[i];
-        }
+            line[w] = left[i];
         else
-        {
-            const float feedNow = chunk.feed[i];
-            left[i] = combSample (
-                lineLeft, delayLength, w, chunk.delayLeft[i], left[i], lowLeft, highLeft, feedNow, level);
-            if (right != nullptr)
-                right[i] = combSample (
-                    lineRight, delayLength, w, delaysRight[i], right[i], lowRight, highRight, feedNow, level);
-        }
+            left[i] =
+                combSample (line, delayLength, w, run.delayLeft[i], left[i], low, high, run.feed[i], level);
 
         if (++w == delayLength)
             w = 0;
     }
 
     writeIndex = w;
-    lowShelfLeft = lowLeft;
-    highShelfLeft = highLeft;
-    lowShelfRight = lowRight;
-    highShelfRight = highRight;
+    lowShelfLeft = low;
+    highShelfLeft = high;
 }
 
 // combSample for both channels at once, left in lane 0 and right in lane 1 of each register: the
 // same operations in the same order per lane, with both channels' shelves held in registers.
-void CombVoice::runFeedbackLoopPaired (float* left,
-                                       float* right,
-                                       const int* delaysRight,
-                                       int numSamples) noexcept
+void CombVoice::runFeedbackLoops (float* left, float* right, const int* delaysRight, int numSamples) noexcept
 {
     float* lineLeft = delayBuffer.getWritePointer (0);
     float* lineRight = delayBuffer.getWritePointer (1);
@@ -481,7 +563,7 @@ void CombVoice::runFeedbackLoopPaired (float* left,
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float level = chunk.level[i];
+        const float level = run.level[i];
 
         if (level <= silenceLevel)
         {
@@ -490,7 +572,7 @@ void CombVoice::runFeedbackLoopPaired (float* left,
         }
         else
         {
-            int readLeft = w - chunk.delayLeft[i];
+            int readLeft = w - run.delayLeft[i];
             if (readLeft < 0)
                 readLeft += delayLength;
             int readRight = w - delaysRight[i];
@@ -501,7 +583,7 @@ void CombVoice::runFeedbackLoopPaired (float* left,
             const auto x = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
             const auto l = _mm_set1_ps (level);
             const auto y = high.processSample (low.processSample (r));
-            const auto fed = y * _mm_set1_ps (chunk.feed[i]) * l + x;
+            const auto fed = y * _mm_set1_ps (run.feed[i]) * l + x;
             const auto out = (x + r) * l + (one - l) * x;
 
             lineLeft[w] = fed[0];
@@ -517,23 +599,4 @@ void CombVoice::runFeedbackLoopPaired (float* left,
     writeIndex = w;
     low.storeStates (lowShelfLeft, lowShelfRight);
     high.storeStates (highShelfLeft, highShelfRight);
-}
-
-void CombVoice::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);
-
-    const int numSamples = buffer.getNumSamples();
-
-    incrementLeft = (float) (juce::MathConstants<double>::twoPi * lfoRateLeft / sampleRate);
-    incrementRight = (float) (juce::MathConstants<double>::twoPi * lfoRateRight / sampleRate);
-
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
-
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const int length = std::min (chunkSize, numSamples - start);
-        processChunk (left + start, right != nullptr ? right + start : nullptr, length);
-    }
 }

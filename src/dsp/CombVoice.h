@@ -42,8 +42,15 @@ public:
     /** A change to playing restarts both oscillators, so the sweep lines up with the transport. */
     void setHostPlaying (bool playing) noexcept;
 
-    /** Processes channel 0 and, for two or more prepared channels, channel 1 in place. */
+    /** Processes channel 0 and, for two or more prepared channels, channel 1 in place. Runs of
+        samples go through vector passes; the output is bit for bit that of processPlain().
+    */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The voice stated one sample at a time with the library's sin and pow: the definition that
+        process() keeps to the bit. Several times slower; for reading and for checking process().
+    */
+    void processPlain (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The left oscillator value (0..1) of the latest sample processed while the host played.
         Safe to call from any thread.
@@ -53,45 +60,50 @@ public:
 private:
     friend struct UnitTestAccess;
 
-    // A block is worked through in chunks of this many samples, each in four passes: the smoothed
-    // values and phases (sequential but cheap), the oscillator values and the delays (vectorised),
-    // then the feedback loop. The per-sample values live here, so processing allocates nothing.
-    static constexpr int chunkSize = 256;
+    // process() works through a block in runs of this many samples, a step at a time for the whole
+    // run (see processRun). The per-sample values live here, so processing allocates nothing.
+    static constexpr int runLength = 256;
 
-    struct ChunkValues
+    struct RunValues
     {
-        double phaseSumLeft[chunkSize];
-        double phaseSumRight[chunkSize];
-        float minimum[chunkSize];
-        float ratio[chunkSize];
-        double sweepExponent[chunkSize]; // the delays' sweep from the limits (see SimdMath::DelaySweep)
-        double sweepScale[chunkSize];
-        float feed[chunkSize];
-        float phaseOffset[chunkSize];
-        float level[chunkSize];
-        float lfoLeft[chunkSize];
-        float lfoRight[chunkSize];
-        int delayLeft[chunkSize];
-        int delayRight[chunkSize];
+        float minimum[runLength];
+        float ratio[runLength];
+        float feed[runLength];
+        float phaseOffset[runLength];
+        float level[runLength];
+        double phaseSumLeft[runLength]; // phase offset plus oscillator phase, the sine's argument
+        double phaseSumRight[runLength];
+        float lfoLeft[runLength];
+        float lfoRight[runLength];
+        double sweepExponent[runLength]; // the delays' sweep, from the limits (see prepareSweep)
+        double sweepScale[runLength];
+        int delayLeft[runLength];
+        int delayRight[runLength];
     };
 
-    struct ChunkFacts
-    {
-        bool rangeIsConstant;   // the sweep limits stayed the same over the chunk
-        bool oscillatorsInStep; // the right oscillator equalled the left one throughout
-    };
+    // The steps of one sample, shared by both ways of processing.
+    void updateIncrements() noexcept;
+    void glideControls() noexcept;
+    float levelGlideFraction() const noexcept;
+    void glideLevel() noexcept;
+    void advanceOscillators() noexcept;
+    bool resyncing() const noexcept { return resyncActive && resyncRemaining > 0; }
+    int delayForOscillator (float oscillatorValue, float ratio, float minimum) const noexcept;
 
-    /** Smooths the sweep limits, feedback, phase offset and level, and runs the phases. */
-    ChunkFacts advanceControls (int numSamples) noexcept;
+    // The steps of a run.
+    void processRun (float* left, float* right, int numSamples) noexcept;
+    bool glideControlsOverRun (int numSamples) noexcept;
+    bool runOscillators (int numSamples) noexcept;
     static double
     runPhase (double phase, float increment, const float* offsets, double* sums, int numSamples) noexcept;
-    void computeDelays (const float* oscillatorValues,
-                        int* delays,
-                        int numSamples,
-                        bool rangeIsConstant) const noexcept;
-    int delayForOscillator (float oscillatorValue, float ratio, float minimum) const noexcept;
-    void processChunk (float* left, float* right, int numSamples) noexcept;
-    void runFeedbackLoopPaired (float* left, float* right, const int* delaysRight, int numSamples) noexcept;
+    void prepareSweep (int numSamples, bool limitsHeld) noexcept;
+    void delaysOfOscillator (const float* oscillatorValues,
+                             int* delays,
+                             int numSamples,
+                             bool limitsHeld) const noexcept;
+    void passThrough (float* left, float* right, int numSamples) noexcept;
+    void runFeedbackLoop (float* left, int numSamples) noexcept;
+    void runFeedbackLoops (float* left, float* right, const int* delaysRight, int numSamples) noexcept;
 
     double sampleRate = 0.0;
     int numChannels = 2;
@@ -132,7 +144,7 @@ private:
     bool hostPlaying = false;
     float incrementLeft = 0.0f;
     float incrementRight = 0.0f;
-    ChunkValues chunk;
+    RunValues run;
 
     JUCE_DECLARE_NON_COPYABLE (CombVoice)
 };

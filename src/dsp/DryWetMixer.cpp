@@ -1,5 +1,7 @@
 #include "dsp/DryWetMixer.h"
 
+#include "dsp/OnePole.h"
+
 #include <cmath>
 
 void DryWetMixer::setWet (float amount) noexcept
@@ -23,9 +25,9 @@ void DryWetMixer::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
     const float* const* drySamples = dry.getArrayOfReadPointers();
     float* const* wetSamples = wet.getArrayOfWritePointers();
 
-    // Once the glide has reached its fixed point (a step no longer changes it) every sample uses
-    // the same amount, and the plain loops vectorise.
-    if (currentWet + (targetWet - currentWet) * step == currentWet)
+    // Once the glide has reached its fixed point every sample uses the same amount, and the plain
+    // loops vectorise.
+    if (OnePole::isSettled (currentWet, targetWet, step))
     {
         const float wetAmount = currentWet;
         const float dryAmount = 1.0f - currentWet;
@@ -41,7 +43,7 @@ void DryWetMixer::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
 
     for (int i = 0; i < numSamples; ++i)
     {
-        currentWet += (targetWet - currentWet) * step;
+        currentWet = OnePole::next (currentWet, targetWet, step);
 
         for (int ch = 0; ch < numChannels; ++ch)
             wetSamples[ch][i] = (1.0f - currentWet) * drySamples[ch][i] + currentWet * wetSamples[ch][i];

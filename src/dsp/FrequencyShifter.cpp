@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
-constexpr float inverseTwoPi = 0.15915494f;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float inverseTwoPi = 1.0f / twoPi;
 constexpr float analysisGain = 2.0f;
 constexpr float synthesisGain = 1.0f;
 constexpr float fadeSeconds = 0.05f;

@@ -69,22 +69,44 @@ void HilbertFilter::prepare (float sampleRate, int numChannels, float passbandGa
 
 void HilbertFilter::reset() noexcept { std::fill (states.begin(), states.end(), Sections{}); }
 
-// One register holds four sections, so a channel's sample takes three vector steps. Written with
-// explicit registers because the compiler's own vectorisation of the plain loop was about a quarter
-// slower.
+namespace
+{
+using Vector = juce::dsp::SIMDRegister<float>;
+constexpr int vectorSize = (int) Vector::size();
+static_assert (HilbertFilter::numSections % vectorSize == 0
+                   && alignof (HilbertFilter::Sections) >= Vector::SIMDRegisterSize,
+               "the sections fill whole, aligned registers");
+} // namespace
+
+// Each section: state = pole * state + coefficient * input, in complex arithmetic, four sections
+// per register. Written with explicit registers because the compiler's own vectorisation of the
+// plain loops was about a quarter slower for complex input and no faster for real input.
+std::complex<float> HilbertFilter::process (float x, int channel) noexcept
+{
+    jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
+    auto& s = states[(size_t) channel];
+    const auto xv = Vector::expand (x);
+
+    for (int g = 0; g < numSections; g += vectorSize)
+    {
+        const auto sr = Vector::fromRawArray (s.re + g);
+        const auto si = Vector::fromRawArray (s.im + g);
+        const auto pr = Vector::fromRawArray (poles.re + g);
+        const auto pi = Vector::fromRawArray (poles.im + g);
+        ((pr * sr - pi * si) + Vector::fromRawArray (coefficients.re + g) * xv).copyToRawArray (s.re + g);
+        ((pr * si + pi * sr) + Vector::fromRawArray (coefficients.im + g) * xv).copyToRawArray (s.im + g);
+    }
+
+    return { sumInOrder (s.re[0] + direct * x, s.re), sumInOrder (s.im[0], s.im) };
+}
+
 std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int channel) noexcept
 {
-    using Vector = juce::dsp::SIMDRegister<float>;
-    constexpr int vectorSize = (int) Vector::size();
-    static_assert (numSections % vectorSize == 0 && alignof (Sections) >= Vector::SIMDRegisterSize,
-                   "the sections fill whole, aligned registers");
-
     jassert (juce::isPositiveAndBelow (channel, (int) states.size()));
     auto& s = states[(size_t) channel];
     const auto zr = Vector::expand (z.real());
     const auto zi = Vector::expand (z.imag());
 
-    // Each section: state = pole * state + coefficient * z, in complex arithmetic.
     for (int g = 0; g < numSections; g += vectorSize)
     {
         const auto sr = Vector::fromRawArray (s.re + g);
@@ -98,13 +120,6 @@ std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int ch
     }
 
     return { sumInOrder (s.re[0] + direct * z.real(), s.re), sumInOrder (s.im[0] + direct * z.imag(), s.im) };
-}
-
-// A real sample is a complex one with no imaginary part; the zero terms change nothing but, at
-// most, the sign of a zero.
-std::complex<float> HilbertFilter::process (float x, int channel) noexcept
-{
-    return processComplex ({ x, 0.0f }, channel);
 }
 
 void HilbertFilter::processPair (const float* first,

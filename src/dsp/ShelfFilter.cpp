@@ -1,10 +1,11 @@
 #include "dsp/ShelfFilter.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
 constexpr float shelfSlope = 1.0f;
 
 // Negative feedback cuts the low end more for small amounts, hence the square root there.
@@ -27,7 +28,7 @@ void ShelfFilter::setSampleRate (float newSampleRate)
 ShelfFilter::Terms ShelfFilter::computeTerms (float frequency, float gainDb) const
 {
     const float A = std::pow (10.0f, gainDb / 40.0f);
-    const float w0 = (frequency / sampleRate) * twoPi;
+    const float w0 = (frequency / sampleRate) * juce::MathConstants<float>::twoPi;
     const float co = std::cos (w0);
     const float si = std::sin (w0);
     const float alpha = si / 2.0f * std::sqrt ((A + 1.0f / A) * (1.0f / shelfSlope - 1.0f) + 2.0f);

@@ -75,8 +75,6 @@ public:
     };
 
 private:
-    friend struct UnitTestAccess;
-
     struct Terms
     {
         float A, co, twoSqrtAAlpha;

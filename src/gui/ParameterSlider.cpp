@@ -33,8 +33,16 @@ ParameterSlider::~ParameterSlider()
 {
     stateManager->removeRepaintListener (index, this);
 
-    for (; openPressGestures > 0; --openPressGestures)
-        stateManager->endParameterGesture (index);
+    if (openPressGestures > 0)
+    {
+        for (; openPressGestures > 0; --openPressGestures)
+            stateManager->endParameterGesture (index);
+
+        // The release of this press will never reach the framework: our window is going away under
+        // the pointer. Left as it is, the framework would take the held button for the whole next
+        // window's life, turning its first press into the continuation of this drag.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    }
 }
 
 void ParameterSlider::setParameterIndex (int newIndex)
@@ -135,8 +143,9 @@ void ParameterSlider::mouseDown (const juce::MouseEvent& e)
 
 void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    // The right button resets at its press; dragging it on does nothing more.
-    if (style == InvisibleToggle || e.mods.isRightButtonDown())
+    // The right button resets at its press; dragging it on does nothing more. A drag without a press
+    // of ours is the framework catching up with a button it thinks still held from a closed window.
+    if (style == InvisibleToggle || e.mods.isRightButtonDown() || openPressGestures == 0)
         return;
 
     const auto position = e.getPosition();
@@ -162,6 +171,12 @@ void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
 
 void ParameterSlider::mouseUp (const juce::MouseEvent&)
 {
+    // Only a release of our own press ends a gesture: a host must never see an end without a begin.
+    if (openPressGestures == 0)
+        return;
+
+    --openPressGestures;
+
     if (popup != nullptr)
     {
         removeChildComponent (popup.get());
@@ -170,9 +185,6 @@ void ParameterSlider::mouseUp (const juce::MouseEvent&)
 
     setMouseCursor (juce::MouseCursor::NormalCursor);
     stateManager->endParameterGesture (index);
-
-    if (openPressGestures > 0)
-        --openPressGestures;
 }
 
 void ParameterSlider::mouseDoubleClick (const juce::MouseEvent& e)

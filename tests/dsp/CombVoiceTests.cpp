@@ -38,6 +38,27 @@ void processOneSample (CombVoice& voice, float left, float right)
     voice.process (buffer);
 }
 
+// Makes a voice show its level: rate 0 and both limits at 1 kHz give a fixed delay of 44 or 48
+// samples, feed 0 a single echo, and once the line is full of a constant input of 1 every output
+// is (1 + 1) level + (1 - level) 1 = 1 + level, to within a float step of 1.
+void prepareLevelProbe (CombVoice& voice, double sampleRate = 44100.0)
+{
+    prepare (voice, { 0.0f, 0.0f, false, 1000.0f, 1000.0f, 0.0f }, sampleRate);
+    juce::AudioBuffer<float> ones (2, 100);
+    juce::FloatVectorOperations::fill (ones.getWritePointer (0), 1.0f, 100);
+    juce::FloatVectorOperations::fill (ones.getWritePointer (1), 1.0f, 100);
+    voice.process (ones);
+}
+
+float nextLevel (CombVoice& voice)
+{
+    juce::AudioBuffer<float> one (2, 1);
+    one.setSample (0, 0, 1.0f);
+    one.setSample (1, 0, 1.0f);
+    voice.process (one);
+    return one.getSample (0, 0) - 1.0f;
+}
+
 // Right-minus-left phase brought into (-pi, pi].
 double phaseDifference (CombVoice& voice)
 {
@@ -56,7 +77,7 @@ TEST (CombVoice, PrepareSizesTheLineForTheMinimumAndSetsTheSmoothing)
     struct Case
     {
         double sampleRate;
-        int delayLength;
+        int longestDelay;
         float smoothingCoefficient;
         int resyncLength;
     };
@@ -64,21 +85,37 @@ TEST (CombVoice, PrepareSizesTheLineForTheMinimumAndSetsTheSmoothing)
     // The coefficient is 1 - exp(...) in single precision, which leaves it about one float step
     // of 1.0 (6e-8) accurate.
     const Case cases[] = {
-        { 44100.0, 2206, 0.000755548f, 6615 },
-        { 48000.0, 2401, 0.000694215f, 7200 },
+        { 44100.0, 2205, 0.000755548f, 6615 },
+        { 48000.0, 2400, 0.000694215f, 7200 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sampleRate);
+
+        // The line holds the longest delay, one period of the 20 Hz minimum: with the oscillator at
+        // 0 an impulse comes back after that many samples.
         CombVoice voice;
-        prepare (voice, { 0.1f, 0.0f, true }, c.sampleRate);
+        prepare (voice, { 0.0f, 0.0f, true, 20.0f, 20000.0f, -90.0f }, c.sampleRate);
+        juce::AudioBuffer<float> buffer (2, 3000);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        voice.process (buffer);
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (0, i), i == c.longestDelay ? 1.0f : 0.0f) << "sample " << i;
 
-        EXPECT_EQ (UnitTestAccess::delayLength (voice), c.delayLength);
-        EXPECT_EQ (UnitTestAccess::delayLine (voice).getNumSamples(), c.delayLength);
-        EXPECT_NEAR (UnitTestAccess::smoothingCoefficient (voice), c.smoothingCoefficient, 1.0e-7f);
+        // A level glide from 1 towards 0 runs at half speed: after n samples it is (1 - c / 2)^n,
+        // which the level shows (see prepareLevelProbe) to within a float step of 1 and the glide's own
+        // rounding, 1e-9 in c.
+        CombVoice probe;
+        prepareLevelProbe (probe, c.sampleRate);
+        probe.setTargetLevel (0.0f);
+        float level = 1.0f;
+        for (int n = 0; n < 1000; ++n)
+            level = nextLevel (probe);
+        EXPECT_NEAR (2.0 * (1.0 - std::pow ((double) level, 1.0 / 1000.0)), c.smoothingCoefficient, 1.0e-7);
 
-        apply (voice, { 0.1f, 0.0f, false });
+        apply (voice, { 0.0f, 0.0f, false, 20.0f, 20000.0f, -90.0f });
         EXPECT_TRUE (UnitTestAccess::resyncActive (voice));
         EXPECT_EQ (UnitTestAccess::resyncLength (voice), c.resyncLength);
     }
@@ -148,56 +185,76 @@ TEST (CombVoice, FeedbackRecirculatesThroughTheShelves)
     }
 }
 
-TEST (CombVoice, LevelFadesAtHalfSpeedThenFullSpeedAndASilentVoicePassesTheInput)
+TEST (CombVoice, LevelFadesAtHalfSpeedThenFullSpeed)
 {
     CombVoice voice;
-    prepare (voice, { 0.3f, 0.5f, true });
+    prepareLevelProbe (voice);
     voice.setTargetLevel (0.0f);
 
-    const float c = UnitTestAccess::smoothingCoefficient (voice);
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
-
-    processOneSample (voice, sample (random), sample (random));
-    EXPECT_FLOAT_EQ (UnitTestAccess::levelCurrent (voice), 1.0f - 0.5f * c);
+    // The smoothing coefficient at 44.1 kHz (see above); the level is read to within 1.2e-7.
+    const float c = 0.000755548f;
+    float level = nextLevel (voice);
+    EXPECT_NEAR (level, 1.0f - 0.5f * c, 1.2e-7f);
 
     // (1 - c/2)^n crosses 0.5 after 1835 steps; from there (1 - c)^m reaches 0.001 after 8222 more.
     int samples = 1;
-    float previous = UnitTestAccess::levelCurrent (voice);
+    float previous = level;
     while (previous > 0.5f)
     {
-        processOneSample (voice, sample (random), sample (random));
-        previous = UnitTestAccess::levelCurrent (voice);
+        previous = nextLevel (voice);
         ++samples;
     }
     EXPECT_EQ (samples, 1835);
 
-    processOneSample (voice, sample (random), sample (random));
-    EXPECT_NEAR (UnitTestAccess::levelCurrent (voice) / previous, 1.0f - c, 1.0e-6f);
+    level = nextLevel (voice);
+    EXPECT_NEAR (level / previous, 1.0f - c, 1.0e-6f);
     ++samples;
 
-    while (UnitTestAccess::levelCurrent (voice) > 0.001f)
+    while (level > 0.001f)
     {
-        processOneSample (voice, sample (random), sample (random));
+        level = nextLevel (voice);
         ++samples;
     }
     EXPECT_NEAR (samples, 1835 + 8222, 1);
+}
 
-    // Silent: the output is the input, and the line holds the latest input, ready for a comeback.
+TEST (CombVoice, SilentVoicePassesTheInputAndKeepsItsLineFilled)
+{
+    // Rate 0 and the oscillator at 0: a fixed delay of 2205 samples, longer than the silent block.
+    constexpr int delay = 2205;
+    CombVoice voice;
+    prepare (voice, { 0.0f, 0.5f, true, 20.0f, 20000.0f, -90.0f });
+    voice.setTargetLevel (0.0f);
+    auto fading = noiseBuffer (2, 12000, 0.5f, 7);
+    voice.process (fading);
+
+    // Silent: the output is the input.
     const auto input = noiseBuffer (2, 1000, 0.5f, 8);
     auto buffer = input;
-
-    const int firstWrite = UnitTestAccess::writeIndex (voice);
     voice.process (buffer);
-
-    const auto& line = UnitTestAccess::delayLine (voice);
-    const int length = UnitTestAccess::delayLength (voice);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
             ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
-            ASSERT_EQ (line.getSample (ch, (firstWrite + i) % length), input.getSample (ch, i));
-        }
+
+    // Back on, with silence coming in: the first echoes are the silent block's input, scaled by the
+    // level as it rises, the same for both channels.
+    voice.setTargetLevel (1.0f);
+    juce::AudioBuffer<float> comeback (2, delay);
+    comeback.clear();
+    voice.process (comeback);
+
+    const int firstEcho = delay - input.getNumSamples();
+    float previousLevel = 0.0f;
+    for (int i = firstEcho; i < delay; ++i)
+    {
+        const int source = i - firstEcho;
+        const float level = comeback.getSample (0, i) / input.getSample (0, source);
+        ASSERT_GT (level, previousLevel) << "sample " << i;
+        ASSERT_LT (level, 1.0f) << "sample " << i;
+        ASSERT_NEAR (comeback.getSample (1, i), level * input.getSample (1, source), 1.0e-6f)
+            << "sample " << i;
+        previousLevel = level;
+    }
 }
 
 TEST (CombVoice, TransportStartRestartsTheOscillatorsFromThePhaseOffset)
@@ -210,10 +267,10 @@ TEST (CombVoice, TransportStartRestartsTheOscillatorsFromThePhaseOffset)
     buffer.clear();
     voice.process (buffer);
     EXPECT_EQ (voice.getLfoValue(), 0.0f);
-    ASSERT_GT (UnitTestAccess::phaseLeft (voice), 0.1);
+    ASSERT_GT (UnitTestAccess::phaseRight (voice), 0.1);
 
+    // The left oscillator's restart shows in the display value below; the right one has none.
     voice.setHostPlaying (true);
-    EXPECT_EQ (UnitTestAccess::phaseLeft (voice), 0.0);
     EXPECT_EQ (UnitTestAccess::phaseRight (voice), 0.0);
 
     processOneSample (voice, 0.0f, 0.0f);
@@ -302,7 +359,6 @@ TEST (CombVoice, OneChannelVoiceLeavesTheSecondBufferChannelAlone)
 {
     CombVoice voice;
     prepare (voice, { 0.3f, 0.5f, true, 1000.0f, 1000.0f, 0.0f }, 44100.0, 1);
-    EXPECT_EQ (UnitTestAccess::delayLine (voice).getNumChannels(), 1);
 
     juce::AudioBuffer<float> buffer (2, 200);
     for (int i = 0; i < buffer.getNumSamples(); ++i)

@@ -32,6 +32,20 @@ FrequencyShifter preparedShifter()
     return shifter;
 }
 
+// Whether a block of a sine comes out unchanged.
+bool passesUnchanged (FrequencyShifter& shifter, int startSample)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillSine (buffer, 440.0, 0.5f, startSample);
+    const juce::AudioBuffer<float> input (buffer);
+    shifter.process (buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            if (buffer.getSample (ch, i) != input.getSample (ch, i))
+                return false;
+    return true;
+}
+
 // Runs zero-shift blocks until the shifter has faded out and stopped.
 void makeSilent (FrequencyShifter& shifter)
 {
@@ -42,21 +56,19 @@ void makeSilent (FrequencyShifter& shifter)
         shifter.setShift (0.0f);
         shifter.process (buffer);
     }
-    ASSERT_TRUE (UnitTestAccess::bypassed (shifter));
-    ASSERT_EQ (UnitTestAccess::shiftMix (shifter), 0.0f);
+    ASSERT_TRUE (passesUnchanged (shifter, 10 * blockSize));
 }
 } // namespace
 
-TEST (FrequencyShifter, PrepareSetsTheRotationStepAndTheFadeLengths)
+TEST (FrequencyShifter, PrepareSetsTheRotationStep)
 {
     struct Case
     {
         float sampleRate;
         float phaseIncrement;
-        int fadeLength;
     };
 
-    const Case cases[] = { { 44100.0f, 0.000142476f, 2205 }, { 48000.0f, 0.000130900f, 2400 } };
+    const Case cases[] = { { 44100.0f, 0.000142476f }, { 48000.0f, 0.000130900f } };
 
     for (const auto& c : cases)
     {
@@ -64,59 +76,67 @@ TEST (FrequencyShifter, PrepareSetsTheRotationStepAndTheFadeLengths)
         FrequencyShifter shifter;
         shifter.prepare (c.sampleRate, 2);
         EXPECT_NEAR (UnitTestAccess::phaseIncrement (shifter), c.phaseIncrement, 1.0e-9f);
-        EXPECT_EQ (UnitTestAccess::fadeInLength (shifter), c.fadeLength);
-        EXPECT_EQ (UnitTestAccess::fadeOutLength (shifter), c.fadeLength);
-        EXPECT_EQ (UnitTestAccess::idleLimit (shifter), c.fadeLength);
-        EXPECT_EQ (UnitTestAccess::shiftMix (shifter), 1.0f);
-        EXPECT_FALSE (UnitTestAccess::bypassed (shifter));
     }
 }
 
 TEST (FrequencyShifter, ZeroShiftFadesOutAfterTheIdleLimitThenPassesTheInput)
 {
-    auto shifter = preparedShifter();
-    juce::AudioBuffer<float> buffer (2, blockSize);
-
-    // Fade-out starts with block 5 (2560 > 2205 idle samples) at sample 2048 and gives sample
-    // 2048 + k the mix (2205 - k) / 2205, so sample 4252 is the last one touched.
-    constexpr int lastTouched = 2048 + 2204;
-
-    for (int block = 0; block < 12; ++block)
+    struct Case
     {
-        SCOPED_TRACE ("block " + std::to_string (block + 1));
-        fillSine (buffer, 440.0, 0.5f, block * blockSize);
-        const juce::AudioBuffer<float> input (buffer);
+        float sampleRate;
+        int fadeLength; // also the idle limit: 50 ms
+        int firstFadedBlock;
+    };
 
-        shifter.setShift (0.0f);
-        shifter.process (buffer);
+    // The fade-out starts with the first block that takes the idle count past the limit.
+    const Case cases[] = { { 44100.0f, 2205, 4 }, { 48000.0f, 2400, 4 } };
 
-        EXPECT_EQ (UnitTestAccess::bypassed (shifter), block >= 4);
-        if (block < 4)
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        FrequencyShifter shifter;
+        shifter.prepare (c.sampleRate, 2);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        // Sample fadeStart + k has the mix (L - k) / L, so fadeStart + L - 1 is the last one touched.
+        const int fadeStart = c.firstFadedBlock * blockSize;
+        const int lastTouched = fadeStart + c.fadeLength - 1;
+
+        for (int block = 0; block < 12; ++block)
         {
-            // Full contribution: the input plus 1.1 times a copy of about its own level.
-            EXPECT_EQ (UnitTestAccess::shiftMix (shifter), 1.0f);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                juce::AudioBuffer<float> difference (buffer);
-                difference.addFrom (ch, 0, input, ch, 0, blockSize, -1.0f);
-                EXPECT_GT (difference.getRMSLevel (ch, 0, blockSize),
-                           0.8f * input.getRMSLevel (ch, 0, blockSize));
-            }
-        }
-        if (block == 4)
-        {
-            EXPECT_EQ (UnitTestAccess::fadeOutRemaining (shifter), 2205 - blockSize);
-        }
+            SCOPED_TRACE ("block " + std::to_string (block + 1));
+            fillSine (buffer, 440.0, 0.5f, block * blockSize);
+            const juce::AudioBuffer<float> input (buffer);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            shifter.setShift (0.0f);
+            shifter.process (buffer);
+
+            if (block < c.firstFadedBlock)
             {
-                const int n = block * blockSize + i;
-                if (n > lastTouched)
+                // Full contribution: the input plus 1.1 times a copy of about its own level.
+                for (int ch = 0; ch < 2; ++ch)
                 {
-                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "sample " << n;
+                    juce::AudioBuffer<float> difference (buffer);
+                    difference.addFrom (ch, 0, input, ch, 0, blockSize, -1.0f);
+                    EXPECT_GT (difference.getRMSLevel (ch, 0, blockSize),
+                               0.8f * input.getRMSLevel (ch, 0, blockSize));
                 }
             }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const int n = block * blockSize + i;
+                    if (n > lastTouched)
+                    {
+                        ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "sample " << n;
+                    }
+                    else if (n == lastTouched || n == fadeStart)
+                    {
+                        EXPECT_NE (buffer.getSample (ch, i), input.getSample (ch, i)) << "sample " << n;
+                    }
+                }
+        }
     }
 }
 
@@ -133,7 +153,6 @@ TEST (FrequencyShifter, NonZeroShiftWhileSilentFadesInFromZero)
         shifter.setShift (8.0f);
         shifter.process (buffer);
 
-        EXPECT_FALSE (UnitTestAccess::bypassed (shifter));
         // 1 - remaining / length in single precision: good to one float step of 1.
         EXPECT_NEAR (UnitTestAccess::shiftMix (shifter), (float) n / 2205.0f, 6.0e-8f);
         if (n == 0)
@@ -234,9 +253,8 @@ TEST (FrequencyShifter, IdleCountSaturatesInsteadOfOverflowing)
     for (int block = 0; block < 3; ++block)
     {
         shifter.setShift (0.0f);
-        shifter.process (buffer);
+        EXPECT_TRUE (passesUnchanged (shifter, block * blockSize));
         EXPECT_EQ (UnitTestAccess::idleSamples (shifter), std::numeric_limits<int>::max());
-        EXPECT_TRUE (UnitTestAccess::bypassed (shifter));
     }
 
     shifter.setShift (2.0f);
@@ -251,7 +269,6 @@ TEST (FrequencyShifter, OutputRecoversOnceANaNShiftIsANumberAgain)
     fillSine (buffer, 1000.0, 0.5f, 0);
     shifter.setShift (std::numeric_limits<float>::quiet_NaN());
     shifter.process (buffer);
-    EXPECT_FALSE (UnitTestAccess::bypassed (shifter));
     EXPECT_TRUE (std::isnan (buffer.getSample (0, blockSize - 1)));
 
     for (int block = 1; block < 3; ++block)

@@ -29,6 +29,8 @@ double settledMagnitude (HilbertFilter& filter, double frequency, double sampleR
 }
 } // namespace
 
+// The bank's weights are read directly in this test and the impulse test below: their sum, which
+// the output shows, cancels from terms near 1 down to about 3e-4, and with it most of its digits.
 TEST (HilbertFilter, BandScalesWithTheSampleRateUpToItsLimit)
 {
     struct Case

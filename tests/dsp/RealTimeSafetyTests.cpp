@@ -41,7 +41,14 @@ TEST (RealTimeSafety, CombVoiceProcessesWithoutAllocatingOrLocking)
         });
 
     expectNothingBlocking (counts);
-    EXPECT_LE (UnitTestAccess::levelCurrent (voice), 0.001f);
+
+    // The silent path was reached: the voice now passes its input unchanged.
+    const auto input = noiseBuffer (2, blockSize, 0.5f, 12);
+    buffer = input;
+    voice.process (buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
 }
 
 TEST (RealTimeSafety, FrequencyShifterProcessesWithoutAllocatingOrLocking)

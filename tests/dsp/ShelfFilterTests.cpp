@@ -1,9 +1,12 @@
-#include "UnitTestAccess.h"
+#include "dsp/ShelfFilter.h"
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -32,6 +35,21 @@ double settledGainDb (ShelfFilter filter, bool atNyquist)
     for (int n = 0; n < 20000; ++n)
         y = filter.processSample (atNyquist && (n % 2 == 1) ? -1.0f : 1.0f);
     return 20.0 * std::log10 (std::abs ((double) y));
+}
+
+// The settled gain in dB at a frequency: the responses to a cosine and a sine are the real and
+// imaginary parts of the response to e^(j w n), whose size is the gain at every sample.
+double gainDbAt (ShelfFilter filter, double frequency, double sampleRate = 44100.0)
+{
+    auto quadrature = filter;
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    double re = 0.0, im = 0.0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        re = filter.processSample ((float) std::cos (w * n));
+        im = quadrature.processSample ((float) std::sin (w * n));
+    }
+    return 20.0 * std::log10 (std::hypot (re, im));
 }
 
 struct GainCase
@@ -70,15 +88,35 @@ TEST (ShelfFilter, FeedbackAmountSetsTheShelfGains)
     }
 }
 
-TEST (ShelfFilter, LowShelfCoefficientsAt300HzAndStrongFeedback)
+TEST (ShelfFilter, ResponseAroundTheCornerFollowsTheDesign)
 {
-    auto filter = designed (Shelf::low, 0.95f);
+    struct Case
+    {
+        Shelf type;
+        float feed;
+        double frequency, gainDb;
+    };
 
-    EXPECT_NEAR (UnitTestAccess::b0 (filter), 0.999215, 1.0e-6);
-    EXPECT_NEAR (UnitTestAccess::b1 (filter), -1.938827, 1.0e-6);
-    EXPECT_NEAR (UnitTestAccess::b2 (filter), 0.941338, 1.0e-6);
-    EXPECT_NEAR (UnitTestAccess::a1 (filter), -1.938781, 1.0e-6);
-    EXPECT_NEAR (UnitTestAccess::a2 (filter), 0.9406, 1.0e-4);
+    // The design's responses in double precision; at its corner a shelf has half its gain in dB.
+    // The low shelf's poles lie close to 1, which makes its response sensitive to the rounding of
+    // its float coefficients: 0.5 mdB below its corner, 0.1 mdB from there on. The high shelf holds
+    // 0.01 mdB.
+    const Case cases[] = {
+        { Shelf::low, 0.95f, 30.0, -0.451205 },    { Shelf::low, 0.95f, 100.0, -0.445748 },
+        { Shelf::low, 0.95f, 300.0, -0.225625 },   { Shelf::low, 0.95f, 1000.0, -0.003605 },
+        { Shelf::low, 0.95f, 10000.0, 0.0 },       { Shelf::low, -0.5f, 100.0, -0.349243 },
+        { Shelf::low, -0.5f, 300.0, -0.176777 },   { Shelf::high, 0.95f, 200.0, -0.000018 },
+        { Shelf::high, 0.95f, 1000.0, -0.010416 }, { Shelf::high, 0.95f, 2000.0, -0.09025 },
+        { Shelf::high, 0.95f, 5000.0, -0.176597 }, { Shelf::high, 0.95f, 20000.0, -0.1805 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.type == Shelf::low ? "low" : "high") << " shelf, feed "
+                                         << c.feed << ", " << c.frequency << " Hz");
+        const double tolerance = c.type == Shelf::high ? 1.0e-5 : (c.frequency < 300.0 ? 5.0e-4 : 1.0e-4);
+        EXPECT_NEAR (gainDbAt (designed (c.type, c.feed), c.frequency), c.gainDb, tolerance);
+    }
 }
 
 TEST (ShelfFilter, ZeroFeedbackPassesTheInputUnchanged)
@@ -99,21 +137,32 @@ TEST (ShelfFilter, ZeroFeedbackPassesTheInputUnchanged)
 
 TEST (ShelfFilter, RedesignKeepsTheStateAndOnlyTheSampleRateClearsIt)
 {
-    auto filter = designed (Shelf::low, 0.5f);
-    for (int n = 0; n < 10; ++n)
-        filter.processSample (1.0f);
+    std::mt19937 random (2);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::vector<float> input (200);
+    for (auto& x : input)
+        x = sample (random);
 
-    const float z1 = UnitTestAccess::z1 (filter);
-    const float z2 = UnitTestAccess::z2 (filter);
-    ASSERT_NE (z1, 0.0f);
-    ASSERT_NE (z2, 0.0f);
+    auto running = designed (Shelf::low, 0.5f);
+    for (int n = 0; n < 100; ++n)
+        running.processSample (input[(size_t) n]);
 
-    filter.setLowShelf (300.0f, -0.9f);
-    filter.setHighShelf (2000.0f, 0.3f);
-    EXPECT_EQ (UnitTestAccess::z1 (filter), z1);
-    EXPECT_EQ (UnitTestAccess::z2 (filter), z2);
+    // The expected continuation: a filter of the new design that takes over the running state
+    // (a Pair hands states over, and only states).
+    auto takeOver = designed (Shelf::high, 0.3f);
+    auto unused = takeOver;
+    ShelfFilter::Pair (running, running).storeStates (takeOver, unused);
 
-    filter.setSampleRate (48000.0f);
-    EXPECT_EQ (UnitTestAccess::z1 (filter), 0.0f);
-    EXPECT_EQ (UnitTestAccess::z2 (filter), 0.0f);
+    running.setLowShelf (300.0f, -0.9f);
+    running.setHighShelf (2000.0f, 0.3f);
+    for (int n = 100; n < 200; ++n)
+        ASSERT_EQ (running.processSample (input[(size_t) n]), takeOver.processSample (input[(size_t) n]))
+            << n;
+
+    // A new rate starts from silence: the output is that of a fresh filter.
+    running.setSampleRate (48000.0f);
+    running.setHighShelf (2000.0f, 0.3f);
+    auto fresh = designed (Shelf::high, 0.3f, 48000.0f);
+    for (int n = 0; n < 200; ++n)
+        ASSERT_EQ (running.processSample (input[(size_t) n]), fresh.processSample (input[(size_t) n])) << n;
 }

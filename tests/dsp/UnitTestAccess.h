@@ -5,34 +5,22 @@
 #include "dsp/FrequencyShifter.h"
 #include "dsp/HilbertFilter.h"
 #include "dsp/Limiter.h"
-#include "dsp/ShelfFilter.h"
 
-/** Lets the unit tests read (and, to set up edge cases, write) the units' private state. Each unit
-    names this struct as a friend; nothing outside the tests uses it.
+/** Lets the unit tests read (and, to set up edge cases, write) the few private values that no
+    behaviour shows: the oscillators' phases and their resync glide, the Hilbert filter's weights,
+    the frequency shifter's rotation and idle count, a limiter envelope exactly at its threshold and
+    a mix amount its glide never reaches. Each unit names this struct as a friend; nothing outside
+    the tests uses it.
 */
 struct UnitTestAccess
 {
-    // ShelfFilter
-    static float& b0 (ShelfFilter& f) { return f.b0; }
-    static float& b1 (ShelfFilter& f) { return f.b1; }
-    static float& b2 (ShelfFilter& f) { return f.b2; }
-    static float& a1 (ShelfFilter& f) { return f.a1; }
-    static float& a2 (ShelfFilter& f) { return f.a2; }
-    static float& z1 (ShelfFilter& f) { return f.z1; }
-    static float& z2 (ShelfFilter& f) { return f.z2; }
-
     // CombVoice
-    static int delayLength (const CombVoice& v) { return v.delayLength; }
-    static int writeIndex (const CombVoice& v) { return v.writeIndex; }
-    static float smoothingCoefficient (const CombVoice& v) { return v.smoothingCoefficient; }
-    static float levelCurrent (const CombVoice& v) { return v.levelCurrent; }
     static double& phaseLeft (CombVoice& v) { return v.phaseLeft; }
     static double& phaseRight (CombVoice& v) { return v.phaseRight; }
     static bool resyncActive (const CombVoice& v) { return v.resyncActive; }
     static float resyncDelta (const CombVoice& v) { return v.resyncDelta; }
     static int resyncLength (const CombVoice& v) { return v.resyncLength; }
     static int resyncRemaining (const CombVoice& v) { return v.resyncRemaining; }
-    static const juce::AudioBuffer<float>& delayLine (const CombVoice& v) { return v.delayBuffer; }
 
     // HilbertFilter
     static float direct (const HilbertFilter& f) { return f.direct; }
@@ -44,19 +32,11 @@ struct UnitTestAccess
     static float phaseIncrement (const FrequencyShifter& s) { return s.phaseIncrement; }
     static float rotationPhase (const FrequencyShifter& s) { return s.rotationPhase; }
     static float shiftMix (const FrequencyShifter& s) { return s.shiftMix; }
-    static bool bypassed (const FrequencyShifter& s) { return s.bypassed; }
-    static int fadeInLength (const FrequencyShifter& s) { return s.fadeInLength; }
-    static int fadeOutLength (const FrequencyShifter& s) { return s.fadeOutLength; }
-    static int fadeOutRemaining (const FrequencyShifter& s) { return s.fadeOutRemaining; }
-    static int idleLimit (const FrequencyShifter& s) { return s.idleLimit; }
     static int& idleSamples (FrequencyShifter& s) { return s.idleSamples; }
 
     // Limiter
-    static float attackCoeff (const Limiter& l) { return l.attackCoeff; }
-    static float releaseCoeff (const Limiter& l) { return l.releaseCoeff; }
     static std::vector<float>& envelopes (Limiter& l) { return l.envelopes; }
 
     // DryWetMixer
-    static float targetWet (const DryWetMixer& m) { return m.targetWet; }
     static float& currentWet (DryWetMixer& m) { return m.currentWet; }
 };

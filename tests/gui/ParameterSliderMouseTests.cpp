@@ -359,8 +359,15 @@ TEST_F (SliderTest, DestroyedInTheMiddleOfAPressEndsItsGesture)
         EXPECT_EQ (1, host.count (HostLog::end)) << ParameterTable::parameterIDs[(size_t) c.index];
         EXPECT_TRUE (host.isBalanced());
 
-        // The pointer is shared by every window: let go of it for whatever comes next.
-        screen.mouse->release (*screen.stage, { 5.0f, 5.0f });
+        // The framework never saw that press released; the next window's controls still work from
+        // their first press and get no stray release.
+        hostSets (FEED, 0.0f);
+        SliderOnScreen next (state, FEED, Style::FilmstripKnob, smallKnob);
+        next.mouse->press (*next.slider, knobCentre);
+        next.dragBy (knobCentre, { 0.0f, -20.0f });
+        next.mouse->release (*next.slider, knobCentre + juce::Point<float> (0.0f, -20.0f));
+        EXPECT_NEAR (0.38f, value (FEED), 1.0e-5f);
+        EXPECT_TRUE (host.isBalanced());
     }
 }
 } // namespace

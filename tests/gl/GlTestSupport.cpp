@@ -1,0 +1,310 @@
+#include "gl/GlTestSupport.h"
+
+#include "gui/GuiTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <set>
+
+using namespace juce::gl;
+
+namespace gltest
+{
+bool runOnRenderThread (juce::OpenGLContext& context, std::function<void()> work, int timeoutMs)
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+
+    context.executeOnGLThread (
+        [work = std::move (work), done] (juce::OpenGLContext&)
+        {
+            work();
+            *done = true;
+        },
+        false);
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (!done->load() && juce::Time::getMillisecondCounter() < end)
+        guitest::pumpMessages (2);
+
+    return done->load();
+}
+
+bool completeFrame (juce::OpenGLContext& context)
+{
+    return runOnRenderThread (context, [] {}) && runOnRenderThread (context, [] {});
+}
+
+int countDifferingPixels (const Frame& a, const Frame& b, juce::Rectangle<int> area, int tolerance)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs ((int) a.at (x, y)[channel] - (int) b.at (x, y)[channel]) > tolerance)
+                {
+                    ++count;
+                    break;
+                }
+
+    return count;
+}
+
+int countColours (const Frame& frame, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> colours;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto* p = frame.at (x, y);
+            colours.insert ((juce::uint32) p[0] << 16 | (juce::uint32) p[1] << 8 | p[2]);
+        }
+
+    return (int) colours.size();
+}
+
+//==============================================================================
+struct Harness::Renderer : juce::OpenGLRenderer
+{
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+};
+
+Harness::Harness()
+    : renderer (std::make_unique<Renderer>())
+    , component (std::make_unique<juce::Component>())
+{
+    component->setSize (64, 64);
+    context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    context.setRenderer (renderer.get());
+    context.setComponentPaintingEnabled (false);
+    context.setContinuousRepainting (false);
+    context.attachTo (*component);
+    window = std::make_unique<guitest::TestWindow> (*component);
+}
+
+Harness::~Harness()
+{
+    context.detach();
+    window.reset();
+}
+
+//==============================================================================
+namespace onRenderThread
+{
+    Frame drawProgram (GLuint program, int width, int height, const std::function<void()>& setUniforms)
+    {
+        GLuint texture = 0, framebuffer = 0, vertexArray = 0, buffer = 0;
+
+        glGenTextures (1, &texture);
+        glBindTexture (GL_TEXTURE_2D, texture);
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture (GL_TEXTURE_2D, 0);
+
+        glGenFramebuffers (1, &framebuffer);
+        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+
+        // Two triangles over the whole view, positions and texture coordinates interleaved.
+        const GLfloat quad[] = { -1, -1, 0, 0, 0, -1, 1, 0, 0, 1, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1 };
+        glGenVertexArrays (1, &vertexArray);
+        glBindVertexArray (vertexArray);
+        glGenBuffers (1, &buffer);
+        glBindBuffer (GL_ARRAY_BUFFER, buffer);
+        glBufferData (GL_ARRAY_BUFFER, sizeof (quad), quad, GL_STATIC_DRAW);
+        glVertexAttribPointer (0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glEnableVertexAttribArray (0);
+        glVertexAttribPointer (1, 2, GL_FLOAT, GL_FALSE, 20, (const void*) 12);
+        glEnableVertexAttribArray (1);
+
+        glViewport (0, 0, width, height);
+        glDisable (GL_BLEND);
+        glClearColor (1.0f, 0.0f, 1.0f, 0.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+
+        glUseProgram (program);
+        setUniforms();
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+
+        Frame frame{ width, height, std::vector<juce::uint8> ((size_t) (width * height * 4)) };
+        glPixelStorei (GL_PACK_ALIGNMENT, 1);
+        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+
+        glUseProgram (0);
+        glBindVertexArray (0);
+        glBindBuffer (GL_ARRAY_BUFFER, 0);
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glDeleteBuffers (1, &buffer);
+        glDeleteVertexArrays (1, &vertexArray);
+        glDeleteFramebuffers (1, &framebuffer);
+        glDeleteTextures (1, &texture);
+        return frame;
+    }
+
+    GLuint findSceneProgram()
+    {
+        // GL has no list of programs; names are small integers handed out from 1 upwards.
+        for (GLuint name = 1; name < 8192; ++name)
+        {
+            if (glIsProgram (name) == GL_FALSE)
+                continue;
+
+            GLint linked = GL_FALSE;
+            glGetProgramiv (name, GL_LINK_STATUS, &linked);
+
+            if (linked == GL_TRUE && glGetUniformLocation (name, "iVulms") >= 0)
+                return name;
+        }
+
+        return 0;
+    }
+
+    std::atomic<int> errors{ 0 };
+
+    void countErrors()
+    {
+        glEnable (GL_DEBUG_OUTPUT);
+        glEnable (GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageCallback (
+            [] (GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+            {
+                if (type == GL_DEBUG_TYPE_ERROR)
+                {
+                    ++errors;
+                    std::fprintf (stderr, "GL error: %s\n", message);
+                }
+            },
+            nullptr);
+    }
+} // namespace onRenderThread
+
+int errorCount() { return onRenderThread::errors.load(); }
+
+//==============================================================================
+namespace
+{
+    UniformSnapshot readUniformsNow (juce::OpenGLContext& context)
+    {
+        UniformSnapshot snapshot;
+
+        runOnRenderThread (context,
+                           [&snapshot]
+                           {
+                               const auto program = onRenderThread::findSceneProgram();
+                               snapshot.program = program;
+
+                               if (program == 0)
+                                   return;
+
+                               const auto location = [program] (const char* name)
+                               { return glGetUniformLocation (program, name); };
+
+                               glGetUniformfv (program, location ("iResolution"), snapshot.resolution.data());
+                               glGetUniformiv (program, location ("iVulms"), &snapshot.vulms);
+                               glGetUniformfv (program, location ("iVulmage"), &snapshot.vulmage);
+                               glGetUniformfv (program, location ("iFeed"), &snapshot.feed);
+                               glGetUniformfv (program, location ("iSlider"), snapshot.slider.data());
+                               glGetUniformfv (program, location ("iRandom"), &snapshot.random);
+                               glGetUniformfv (program, location ("iTime"), &snapshot.time);
+                               glGetUniformfv (program, location ("iSphereScale"), &snapshot.sphereScale);
+
+                               for (int k = 0; k < 5; ++k)
+                               {
+                                   const auto name = "flangerLFO[" + std::to_string (k) + "]";
+                                   glGetUniformfv (
+                                       program, location (name.c_str()), &snapshot.lfo[(size_t) k]);
+                               }
+                           });
+
+        return snapshot;
+    }
+} // namespace
+
+UniformSnapshot readSceneUniforms (juce::Component& view)
+{
+    auto* context = juce::OpenGLContext::getContextAttachedTo (view);
+
+    if (context == nullptr)
+        return {};
+
+    // Work handed to the render thread does not always come with a frame (the framework may give
+    // up waiting for the message thread), so a new frame is recognised by its new jitter draw.
+    const auto before = readUniformsNow (*context);
+
+    if (before.program == 0)
+        return completeFrame (*context) ? readUniformsNow (*context) : UniformSnapshot{};
+
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        // Handing over work interrupts a frame that waits for the message thread; leave it time to
+        // finish before the next look.
+        context->triggerRepaint();
+        guitest::pumpMessages (20);
+        const auto now = readUniformsNow (*context);
+
+        if (now.program != before.program || now.random != before.random)
+            return now;
+    }
+
+    return {};
+}
+
+Frame grabScreen (juce::Rectangle<int> area)
+{
+    Frame frame;
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return frame;
+
+    if (auto* image = XGetImage (display,
+                                 DefaultRootWindow (display),
+                                 area.getX(),
+                                 area.getY(),
+                                 (unsigned int) area.getWidth(),
+                                 (unsigned int) area.getHeight(),
+                                 AllPlanes,
+                                 ZPixmap))
+    {
+        frame = { area.getWidth(),
+                  area.getHeight(),
+                  std::vector<juce::uint8> ((size_t) area.getWidth() * (size_t) area.getHeight() * 4) };
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                auto* out =
+                    frame.rgba.data()
+                    + 4 * ((size_t) (area.getHeight() - 1 - y) * (size_t) area.getWidth() + (size_t) x);
+                out[0] = (juce::uint8) ((pixel & image->red_mask) >> 16);
+                out[1] = (juce::uint8) ((pixel & image->green_mask) >> 8);
+                out[2] = (juce::uint8) (pixel & image->blue_mask);
+                out[3] = 255;
+            }
+
+        XDestroyImage (image);
+    }
+
+    XCloseDisplay (display);
+    return frame;
+}
+
+Frame readViewFrame (juce::Component& view)
+{
+    auto* context = juce::OpenGLContext::getContextAttachedTo (view);
+
+    if (context == nullptr || (readSceneUniforms (view).program == 0 && !completeFrame (*context)))
+        return {};
+
+    // The swapped picture travels to the X server with the framework's next flush of its connection.
+    guitest::pumpMessages (100);
+    const auto scale = context->getRenderingScale();
+    return grabScreen ((view.getScreenBounds().toDouble() * scale).getSmallestIntegerContainer());
+}
+} // namespace gltest
