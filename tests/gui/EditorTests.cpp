@@ -355,13 +355,24 @@ TEST_F (EditorTest, DelayedRepaintRepaintsTheWholeEditorOnceAndNeverAClosedOne)
     closing->scheduleRepaint();
     closing.reset();
 
-    // The editor's own repaint after opening comes first.
-    guitest::pumpMessages (400);
+    // The editor's own late repaint after opening comes first.
+    auto waitForEntireRepaints = [&log] (int count)
+    {
+        for (int ms = 0; ms < 3000 && log->entire < count; ms += 10)
+            guitest::pumpMessages (10);
+
+        return log->entire;
+    };
+
+    *log = {};
+    ASSERT_EQ (waitForEntireRepaints (1), 1);
+
     *log = {};
     editor->scheduleRepaint();
     EXPECT_EQ (log->entire, 0) << "repainted at once, not later";
 
-    guitest::pumpMessages (400);
+    EXPECT_EQ (waitForEntireRepaints (1), 1);
+    guitest::pumpMessages (200);
     EXPECT_EQ (log->entire, 1);
     EXPECT_TRUE (log->areas.empty());
 }
