@@ -69,13 +69,26 @@ juce::Point<int> EditorSession::toScreen (juce::Point<int> editorPosition) const
     return window->getEditorScreenBounds().getTopLeft() + editorPosition;
 }
 
-bool EditorSession::click (juce::Point<int> p) { return pointer.click (toScreen (p)); }
+bool EditorSession::click (juce::Point<int> p) { return afterPointer (pointer.click (toScreen (p))); }
 
-bool EditorSession::doubleClick (juce::Point<int> p) { return pointer.doubleClick (toScreen (p)); }
+bool EditorSession::doubleClick (juce::Point<int> p)
+{
+    return afterPointer (pointer.doubleClick (toScreen (p)));
+}
 
 bool EditorSession::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
-    return pointer.drag (toScreen (from), toScreen (to), steps);
+    return afterPointer (pointer.drag (toScreen (from), toScreen (to), steps));
+}
+
+bool EditorSession::afterPointer (bool sent)
+{
+    // On a loaded machine the plug-in may still be working through the events: a release it has not
+    // handled yet leaves its gesture open.
+    for (int waited = 0; waited < 3000 && gestures->hasOpenGesture(); waited += 20)
+        settle (20);
+
+    return sent;
 }
 
 bool EditorSession::moveTo (juce::Point<int> p) { return pointer.moveTo (toScreen (p)); }

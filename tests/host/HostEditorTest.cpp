@@ -133,10 +133,10 @@ TEST (HostEditor, PressesWhereControlsOverlapReachTheControlUnderThePointer)
         { "FEED knob inside the range control's rectangle",  { 338, 400 }, { 0, -60 },   { "FEED" },       true,  { "FEED" } },
         { "range track over the SYNC toggle's top rows",     { 480, 386 }, { -40, -20 }, { "MIN", "MAX" }, true,  { "MIN", "MAX" } },
         { "range graphic over the SYNC toggle's top rows",   { 420, 386 }, {},           {},               false, {} },
-        { "SYNC toggle below the range graphic",             { 485, 430 }, {},           { "SYNC" },       true,  { "SYNC" } },
         { "DRYWET knob inside the VULMAGE faders' rectangle", { 754, 230 }, { 0, 60 },   { "DRYWET" },     true,  { "DRYWET" } },
         { "VULMAGE fader's handle",                          { 904, 250 }, { 0, -50 },   { "VULMAGE" },    true,  { "VULMAGE" } },
         { "STEREO tab",                                      { 703, 89 },  {},           { "STEREO" },     true,  { "STEREO" } },
+        { "SYNC toggle below the range graphic",             { 485, 430 }, {},           { "SYNC" },       true,  { "SYNC" } },
     };
     // clang-format on
 
@@ -180,11 +180,12 @@ TEST (HostEditor, PressesWhereControlsOverlapReachTheControlUnderThePointer)
             << session.getGestures().describe();
         EXPECT_TRUE (session.getGestures().gesturesArePaired()) << session.getGestures().describe();
 
-        // Back to where it was, as host automation, for the next press.
+        // Back to where it was, as host automation, for the next press. (The SYNC press comes last:
+        // undoing it swaps the faders back only at a later blank.)
         for (const auto& [id, value] : before)
             session.getHost().setNormalised (id, value);
 
-        session.settle (100);
+        session.settle (300);
     }
 }
 
