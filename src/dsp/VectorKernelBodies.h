@@ -121,26 +121,14 @@ struct Sse2
     static Shared loadShared (const float* p) noexcept { return { p }; }
 
     /** step (group, state re, state im, inputs...) for one channel's groups, then the other's. */
-    template <int groups, typename Step>
-    static void perChannel (Sections (&re)[groups], Sections (&im)[groups], Step&& step, Sections x) noexcept
+    template <int groups, typename Step, typename... Inputs>
+    static void
+    perChannel (Sections (&re)[groups], Sections (&im)[groups], Step&& step, Inputs... inputs) noexcept
     {
         for (int g = 0; g < groups; ++g)
-            step (g, re[g].a, im[g].a, x.a);
+            step (g, re[g].a, im[g].a, inputs.a...);
         for (int g = 0; g < groups; ++g)
-            step (g, re[g].b, im[g].b, x.b);
-    }
-
-    template <int groups, typename Step>
-    static void perChannel (Sections (&re)[groups],
-                            Sections (&im)[groups],
-                            Step&& step,
-                            Sections zr,
-                            Sections zi) noexcept
-    {
-        for (int g = 0; g < groups; ++g)
-            step (g, re[g].a, im[g].a, zr.a, zi.a);
-        for (int g = 0; g < groups; ++g)
-            step (g, re[g].b, im[g].b, zr.b, zi.b);
+            step (g, re[g].b, im[g].b, inputs.b...);
     }
 
     static Sections loadSections (const float* a, const float* b) noexcept
