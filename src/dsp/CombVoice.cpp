@@ -255,10 +255,9 @@ void CombVoice::processPlain (juce::AudioBuffer<float>& buffer) noexcept
     jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);
     updateIncrements();
 
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
-    float* lineLeft = delayBuffer.getWritePointer (0);
-    float* lineRight = right != nullptr ? delayBuffer.getWritePointer (1) : nullptr;
+    const int channels = std::min (numChannels, 2);
+    ShelfFilter* const lowShelves[] = { &lowShelfLeft, &lowShelfRight };
+    ShelfFilter* const highShelves[] = { &highShelfLeft, &highShelfRight };
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -266,40 +265,30 @@ void CombVoice::processPlain (juce::AudioBuffer<float>& buffer) noexcept
         glideLevel();
 
         // Each oscillator is read before it steps on.
-        const float lfoLeft = oscillatorValue (phaseOffsetCurrent, phaseLeft);
-        const float lfoRight = oscillatorValue (phaseOffsetCurrent, phaseRight);
+        const float lfo[] = { oscillatorValue (phaseOffsetCurrent, phaseLeft),
+                              oscillatorValue (phaseOffsetCurrent, phaseRight) };
         if (hostPlaying)
-            lfoValue.store (lfoLeft, std::memory_order_relaxed);
+            lfoValue.store (lfo[0], std::memory_order_relaxed);
         advanceOscillators();
 
-        if (levelCurrent <= silenceLevel)
+        const float ratio = maxCurrent / minCurrent;
+        for (int ch = 0; ch < channels; ++ch)
         {
-            lineLeft[writeIndex] = left[i];
-            if (right != nullptr)
-                lineRight[writeIndex] = right[i];
-        }
-        else
-        {
-            const float ratio = maxCurrent / minCurrent;
-            left[i] = combSample (lineLeft,
-                                  delayLength,
-                                  writeIndex,
-                                  delayForOscillator (lfoLeft, ratio, minCurrent),
-                                  left[i],
-                                  lowShelfLeft,
-                                  highShelfLeft,
-                                  feedCurrent,
-                                  levelCurrent);
-            if (right != nullptr)
-                right[i] = combSample (lineRight,
-                                       delayLength,
-                                       writeIndex,
-                                       delayForOscillator (lfoRight, ratio, minCurrent),
-                                       right[i],
-                                       lowShelfRight,
-                                       highShelfRight,
-                                       feedCurrent,
-                                       levelCurrent);
+            float* line = delayBuffer.getWritePointer (ch);
+            float& x = buffer.getWritePointer (ch)[i];
+
+            if (levelCurrent <= silenceLevel)
+                line[writeIndex] = x;
+            else
+                x = combSample (line,
+                                delayLength,
+                                writeIndex,
+                                delayForOscillator (lfo[ch], ratio, minCurrent),
+                                x,
+                                *lowShelves[ch],
+                                *highShelves[ch],
+                                feedCurrent,
+                                levelCurrent);
         }
 
         if (++writeIndex == delayLength)

@@ -122,22 +122,19 @@ std::complex<float> HilbertFilter::processComplex (std::complex<float> z, int ch
     return { sumInOrder (s.re[0] + direct * z.real(), s.re), sumInOrder (s.im[0] + direct * z.imag(), s.im) };
 }
 
+HilbertFilter::ChannelPair HilbertFilter::channelPair (int firstChannel) noexcept
+{
+    jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
+    return { poles, coefficients, direct, states[(size_t) firstChannel], states[(size_t) firstChannel + 1] };
+}
+
 void HilbertFilter::processPair (const float* first,
                                  const float* second,
                                  float* output,
                                  int numSamples,
                                  int firstChannel) noexcept
 {
-    jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
-    VectorKernels::active().analyticPair (poles,
-                                          coefficients,
-                                          direct,
-                                          states[(size_t) firstChannel],
-                                          states[(size_t) firstChannel + 1],
-                                          first,
-                                          second,
-                                          output,
-                                          numSamples);
+    VectorKernels::active().analyticPair (channelPair (firstChannel), first, second, output, numSamples);
 }
 
 void HilbertFilter::processComplexPairToReal (const float* input,
@@ -146,14 +143,6 @@ void HilbertFilter::processComplexPairToReal (const float* input,
                                               int numSamples,
                                               int firstChannel) noexcept
 {
-    jassert (firstChannel >= 0 && (size_t) firstChannel + 1 < states.size());
-    VectorKernels::active().realPartsOfComplexPair (poles,
-                                                    coefficients,
-                                                    direct,
-                                                    states[(size_t) firstChannel],
-                                                    states[(size_t) firstChannel + 1],
-                                                    input,
-                                                    first,
-                                                    second,
-                                                    numSamples);
+    VectorKernels::active().realPartsOfComplexPair (
+        channelPair (firstChannel), input, first, second, numSamples);
 }

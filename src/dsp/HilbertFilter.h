@@ -62,8 +62,22 @@ public:
         float im[numSections];
     };
 
+    /** A channel pair as the vector kernels see it: the bank's poles and weights and the two
+        channels' section states.
+    */
+    struct ChannelPair
+    {
+        const Sections& poles;
+        const Sections& coefficients;
+        float direct;
+        Sections& a;
+        Sections& b;
+    };
+
 private:
     friend struct UnitTestAccess;
+
+    ChannelPair channelPair (int firstChannel) noexcept;
 
     Sections coefficients{};
     Sections poles{};

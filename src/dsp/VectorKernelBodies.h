@@ -582,29 +582,27 @@ struct Kernels
         static constexpr int perRegister = 4;
         static constexpr int groups = HilbertFilter::numSections / perRegister;
 
-        SectionPair (const HilbertFilter::Sections& poles,
-                     const HilbertFilter::Sections& coefficients,
-                     const HilbertFilter::Sections& a,
-                     const HilbertFilter::Sections& b) noexcept
+        explicit SectionPair (const HilbertFilter::ChannelPair& pair) noexcept
         {
             for (int g = 0; g < groups; ++g)
             {
                 const int first = g * perRegister;
-                re[g] = V::loadSections (a.re + first, b.re + first);
-                im[g] = V::loadSections (a.im + first, b.im + first);
-                pr[g] = V::loadShared (poles.re + first);
-                pi[g] = V::loadShared (poles.im + first);
-                cr[g] = V::loadShared (coefficients.re + first);
-                ci[g] = V::loadShared (coefficients.im + first);
+                re[g] = V::loadSections (pair.a.re + first, pair.b.re + first);
+                im[g] = V::loadSections (pair.a.im + first, pair.b.im + first);
+                pr[g] = V::loadShared (pair.poles.re + first);
+                pi[g] = V::loadShared (pair.poles.im + first);
+                cr[g] = V::loadShared (pair.coefficients.re + first);
+                ci[g] = V::loadShared (pair.coefficients.im + first);
             }
         }
 
-        void store (HilbertFilter::Sections& a, HilbertFilter::Sections& b) const noexcept
+        void store (const HilbertFilter::ChannelPair& pair) const noexcept
         {
             for (int g = 0; g < groups; ++g)
             {
-                V::storeSections (re[g], a.re + g * perRegister, b.re + g * perRegister);
-                V::storeSections (im[g], a.im + g * perRegister, b.im + g * perRegister);
+                const int first = g * perRegister;
+                V::storeSections (re[g], pair.a.re + first, pair.b.re + first);
+                V::storeSections (im[g], pair.a.im + first, pair.b.im + first);
             }
         }
 
@@ -639,18 +637,14 @@ struct Kernels
         Shared pr[groups], pi[groups], cr[groups], ci[groups];
     };
 
-    static void analyticPair (const HilbertFilter::Sections& poles,
-                              const HilbertFilter::Sections& coefficients,
-                              float direct,
-                              HilbertFilter::Sections& a,
-                              HilbertFilter::Sections& b,
+    static void analyticPair (const HilbertFilter::ChannelPair& pair,
                               const float* first,
                               const float* second,
                               float* output,
                               int numSamples) noexcept
     {
-        SectionPair s (poles, coefficients, a, b);
-        const auto directReal = _mm_setr_ps (direct, 0.0f, direct, 0.0f);
+        SectionPair s (pair);
+        const auto directReal = _mm_setr_ps (pair.direct, 0.0f, pair.direct, 0.0f);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -662,21 +656,17 @@ struct Kernels
             _mm_storeu_ps (output + 4 * i, _mm_add_ps (sums, _mm_mul_ps (directReal, inputs)));
         }
 
-        s.store (a, b);
+        s.store (pair);
     }
 
-    static void realPartsOfComplexPair (const HilbertFilter::Sections& poles,
-                                        const HilbertFilter::Sections& coefficients,
-                                        float direct,
-                                        HilbertFilter::Sections& a,
-                                        HilbertFilter::Sections& b,
+    static void realPartsOfComplexPair (const HilbertFilter::ChannelPair& pair,
                                         const float* input,
                                         float* first,
                                         float* second,
                                         int numSamples) noexcept
     {
-        SectionPair s (poles, coefficients, a, b);
-        const auto directBoth = _mm_set1_ps (direct);
+        SectionPair s (pair);
+        const auto directBoth = _mm_set1_ps (pair.direct);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -693,7 +683,7 @@ struct Kernels
             second[i] = _mm_cvtss_f32 (_mm_shuffle_ps (outputs, outputs, _MM_SHUFFLE (1, 1, 1, 1)));
         }
 
-        s.store (a, b);
+        s.store (pair);
     }
 
     static constexpr VectorKernels table() noexcept

@@ -64,11 +64,7 @@ struct VectorKernels
     /** HilbertFilter::processPair: real input for channels a and b, output interleaved as
         [re a, im a, re b, im b] per sample.
     */
-    void (*analyticPair) (const HilbertFilter::Sections& poles,
-                          const HilbertFilter::Sections& coefficients,
-                          float direct,
-                          HilbertFilter::Sections& a,
-                          HilbertFilter::Sections& b,
+    void (*analyticPair) (const HilbertFilter::ChannelPair& pair,
                           const float* first,
                           const float* second,
                           float* output,
@@ -77,11 +73,7 @@ struct VectorKernels
     /** HilbertFilter::processComplexPairToReal: input interleaved as analyticPair writes it, only
         the real parts of the outputs kept.
     */
-    void (*realPartsOfComplexPair) (const HilbertFilter::Sections& poles,
-                                    const HilbertFilter::Sections& coefficients,
-                                    float direct,
-                                    HilbertFilter::Sections& a,
-                                    HilbertFilter::Sections& b,
+    void (*realPartsOfComplexPair) (const HilbertFilter::ChannelPair& pair,
                                     const float* input,
                                     float* first,
                                     float* second,
