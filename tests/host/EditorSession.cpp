@@ -35,7 +35,10 @@ EditorSession::~EditorSession()
     if (audio != nullptr)
         audio->stop();
 
+    // The plug-in's editor leaves a late repaint behind when it closes soon after opening; it is
+    // allowed to come before the plug-in is unloaded.
     window.reset();
+    settle (150);
     gestures.reset();
     host.reset();
 }
@@ -46,6 +49,7 @@ void EditorSession::reopenEditor()
 {
     window.reset();
     window = std::make_unique<HostEditorWindow> (host->getInstance(), topLeft);
+    window->waitUntilDrawn();
     settle();
 }
 
