@@ -250,6 +250,10 @@ int CombVoice::delayForOscillator (float oscillatorValue, float ratio, float min
     return samples < (double) maxDelay ? (int) samples : maxDelay;
 }
 
+// Per sample: the controls and the level glide; each oscillator gives v = (sin + 1) / 2; the delay
+// is one period of minimum * (maximum / minimum)^v; the comb reads the line that far back, adds the
+// echo to the output and writes the input plus the echo, through the shelves and scaled by the
+// feedback, back into the line.
 void CombVoice::processPlain (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (delayLength >= 1 && buffer.getNumChannels() >= numChannels);

@@ -106,14 +106,31 @@ struct Sse2
         __m128 a, b;
 
         friend Sections operator+ (Sections x, Sections y) noexcept { return { x.a + y.a, x.b + y.b }; }
-        friend Sections operator- (Sections x, Sections y) noexcept { return { x.a - y.a, x.b - y.b }; }
-        friend Sections operator* (__m128 p, Sections x) noexcept { return { p * x.a, p * x.b }; }
     };
 
-    /** Four sections' poles or weights, the same for both channels. */
-    using Shared = __m128;
+    /** Four sections' poles or weights, the same for both channels, read where they are used: with
+        both channels' states in registers there are too few left to hold them as well.
+    */
+    struct Shared
+    {
+        const float* values;
 
-    static Shared loadShared (const float* p) noexcept { return _mm_load_ps (p); }
+        friend __m128 operator* (Shared s, __m128 x) noexcept { return _mm_load_ps (s.values) * x; }
+    };
+
+    static Shared loadShared (const float* p) noexcept { return { p }; }
+
+    /** step (group, state re, state im, inputs...) for one channel's groups, then the other's. */
+    template <int groups, typename Step, typename... Inputs>
+    static void
+    perChannel (Sections (&re)[groups], Sections (&im)[groups], Step&& step, Inputs... inputs) noexcept
+    {
+        for (int g = 0; g < groups; ++g)
+            step (g, re[g].a, im[g].a, inputs.a...);
+        for (int g = 0; g < groups; ++g)
+            step (g, re[g].b, im[g].b, inputs.b...);
+    }
+
     static Sections loadSections (const float* a, const float* b) noexcept
     {
         return { _mm_load_ps (a), _mm_load_ps (b) };
@@ -224,6 +241,15 @@ struct Avx2
     using Shared = __m256;
 
     static Shared loadShared (const float* p) noexcept { return _mm256_broadcast_ps ((const __m128*) p); }
+
+    /** Both channels share each register, so one pass over the groups steps both. */
+    template <int groups, typename Step, typename... Inputs>
+    static void
+    perChannel (Sections (&re)[groups], Sections (&im)[groups], Step&& step, Inputs... inputs) noexcept
+    {
+        for (int g = 0; g < groups; ++g)
+            step (g, re[g], im[g], inputs...);
+    }
     static Sections loadSections (const float* a, const float* b) noexcept
     {
         return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (a)), _mm_load_ps (b), 1);
@@ -609,23 +635,32 @@ struct Kernels
         /** state = pole state + coefficient x, in complex arithmetic, for a real input x. */
         void update (Sections x) noexcept
         {
-            for (int g = 0; g < groups; ++g)
-            {
-                const auto r = re[g], m = im[g];
-                re[g] = (pr[g] * r - pi[g] * m) + cr[g] * x;
-                im[g] = (pr[g] * m + pi[g] * r) + ci[g] * x;
-            }
+            V::perChannel (
+                re,
+                im,
+                [this] (int g, auto& r, auto& m, auto xs)
+                {
+                    const auto r0 = r, m0 = m;
+                    r = (pr[g] * r0 - pi[g] * m0) + cr[g] * xs;
+                    m = (pr[g] * m0 + pi[g] * r0) + ci[g] * xs;
+                },
+                x);
         }
 
         /** The same for a complex input z. */
         void update (Sections zr, Sections zi) noexcept
         {
-            for (int g = 0; g < groups; ++g)
-            {
-                const auto r = re[g], m = im[g];
-                re[g] = (pr[g] * r - pi[g] * m) + (cr[g] * zr - ci[g] * zi);
-                im[g] = (pr[g] * m + pi[g] * r) + (cr[g] * zi + ci[g] * zr);
-            }
+            V::perChannel (
+                re,
+                im,
+                [this] (int g, auto& r, auto& m, auto zrs, auto zis)
+                {
+                    const auto r0 = r, m0 = m;
+                    r = (pr[g] * r0 - pi[g] * m0) + (cr[g] * zrs - ci[g] * zis);
+                    m = (pr[g] * m0 + pi[g] * r0) + (cr[g] * zis + ci[g] * zrs);
+                },
+                zr,
+                zi);
         }
 
         static Sections sum (const Sections (&parts)[groups]) noexcept

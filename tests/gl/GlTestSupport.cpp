@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <set>
@@ -12,6 +14,33 @@ using namespace juce::gl;
 
 namespace gltest
 {
+namespace
+{
+    // Mesa unloads its driver when the last display closes at exit; the leak checker then finds the
+    // driver's blocks with nothing left pointing at them and reports them. Keeping the driver
+    // loaded to the end keeps those reports to real leaks.
+    void keepDriverLoaded()
+    {
+        static std::atomic<bool> kept{ false };
+
+        if (kept)
+            return;
+
+        dl_iterate_phdr (
+            [] (dl_phdr_info* info, size_t, void*)
+            {
+                const juce::String name (info->dlpi_name);
+
+                if (name.endsWith ("_dri.so")
+                    && dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
+                    kept = true;
+
+                return 0;
+            },
+            nullptr);
+    }
+} // namespace
+
 bool runOnRenderThread (juce::OpenGLContext& context, std::function<void()> work, int timeoutMs)
 {
     auto done = std::make_shared<std::atomic<bool>> (false);
@@ -29,6 +58,7 @@ bool runOnRenderThread (juce::OpenGLContext& context, std::function<void()> work
     while (!done->load() && juce::Time::getMillisecondCounter() < end)
         guitest::pumpMessages (2);
 
+    keepDriverLoaded();
     return done->load();
 }
 

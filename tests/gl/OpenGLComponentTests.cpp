@@ -291,18 +291,24 @@ TEST_F (OpenGLView, SceneTimeContinuesInAViewOpenedAgain)
     auto& first = open();
     const auto before = gltest::readSceneUniforms (first);
     const auto later = gltest::readSceneUniforms (first);
+    const auto laterAt = juce::Time::getMillisecondCounterHiRes();
     ASSERT_NE (before.program, 0u);
     EXPECT_NE (later.time, before.time) << "the clock runs while frames are drawn";
     close();
 
-    juce::Thread::sleep (300); // time with no view open does not count
+    constexpr auto closedSeconds = 1.5f;
+    juce::Thread::sleep ((int) (closedSeconds * 1000.0f));
 
     auto& second = open();
     const auto reopened = gltest::readSceneUniforms (second);
+    const auto elapsed = (float) ((juce::Time::getMillisecondCounterHiRes() - laterAt) * 0.001);
     ASSERT_NE (reopened.program, 0u);
+
+    // The second view starts from where the first one stopped: the clock holds the frames of both
+    // views, but not the time in between with no view open.
     const auto advance = std::fmod (reopened.time - later.time + 100.0f, 100.0f);
     EXPECT_GE (advance, 0.0f);
-    EXPECT_LT (advance, 0.25f);
+    EXPECT_LE (advance, elapsed - closedSeconds + 0.05f);
 }
 
 TEST_F (OpenGLView, ABrokenRebuildKeepsThePreviousProgramAndKeepsDrawing)

@@ -35,7 +35,10 @@ EditorSession::~EditorSession()
     if (audio != nullptr)
         audio->stop();
 
+    // The plug-in's editor leaves a late repaint behind when it closes soon after opening; it is
+    // allowed to come before the plug-in is unloaded.
     window.reset();
+    settle (150);
     gestures.reset();
     host.reset();
 }
@@ -46,6 +49,7 @@ void EditorSession::reopenEditor()
 {
     window.reset();
     window = std::make_unique<HostEditorWindow> (host->getInstance(), topLeft);
+    window->waitUntilDrawn();
     settle();
 }
 
@@ -65,13 +69,26 @@ juce::Point<int> EditorSession::toScreen (juce::Point<int> editorPosition) const
     return window->getEditorScreenBounds().getTopLeft() + editorPosition;
 }
 
-bool EditorSession::click (juce::Point<int> p) { return pointer.click (toScreen (p)); }
+bool EditorSession::click (juce::Point<int> p) { return afterPointer (pointer.click (toScreen (p))); }
 
-bool EditorSession::doubleClick (juce::Point<int> p) { return pointer.doubleClick (toScreen (p)); }
+bool EditorSession::doubleClick (juce::Point<int> p)
+{
+    return afterPointer (pointer.doubleClick (toScreen (p)));
+}
 
 bool EditorSession::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
-    return pointer.drag (toScreen (from), toScreen (to), steps);
+    return afterPointer (pointer.drag (toScreen (from), toScreen (to), steps));
+}
+
+bool EditorSession::afterPointer (bool sent)
+{
+    // On a loaded machine the plug-in may still be working through the events: a release it has not
+    // handled yet leaves its gesture open.
+    for (int waited = 0; waited < 3000 && gestures->hasOpenGesture(); waited += 20)
+        settle (20);
+
+    return sent;
 }
 
 bool EditorSession::moveTo (juce::Point<int> p) { return pointer.moveTo (toScreen (p)); }

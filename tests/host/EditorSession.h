@@ -36,7 +36,8 @@ public:
     float valueOf (const juce::String& parameterId) const;
     int indexOf (const juce::String& parameterId) const;
 
-    // Real pointer input at editor coordinates; each step lets the plug-in handle it.
+    // Real pointer input at editor coordinates; each step lets the plug-in handle it, and each call
+    // returns once the plug-in has closed the gestures the input opened.
     bool click (juce::Point<int> editorPosition);
     bool doubleClick (juce::Point<int> editorPosition);
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
@@ -50,6 +51,7 @@ public:
 
 private:
     juce::Point<int> toScreen (juce::Point<int> editorPosition) const;
+    bool afterPointer (bool sent);
 
     juce::Point<int> topLeft;
     juce::String error;

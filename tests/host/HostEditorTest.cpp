@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 // The editor as a host shows it: the plug-in's own window embedded in the host's, reached only
 // through the X server (screen reads and XTest pointer events), with audio running meanwhile.
 
@@ -80,4 +84,203 @@ TEST (HostEditor, OpensAndClosesFiftyTimesWhileAudioRunsAndAutomationArrives)
 
     // Automation is the host's own doing: the plug-in must not answer it with edits of its own.
     EXPECT_TRUE (session.getGestures().getEvents().empty()) << session.getGestures().describe();
+}
+
+namespace
+{
+struct Press
+{
+    const char* what;
+    juce::Point<int> at;
+    juce::Point<int> dragBy;            // none: a click
+    std::vector<const char*> mayChange; // what else stays as it was
+    bool somethingChanges;
+    std::vector<const char*> gestures;
+};
+
+const char* const allIds[] = { "VULMS",        "FEED",   "RATE", "SPREAD",    "STEREO",
+                               "VULMAGE",      "DRYWET", "SYNC", "RATE_SYNC", "SPREAD_SYNC",
+                               "VULMAGE_SYNC", "MIN",    "MAX",  "PHASE" };
+
+std::map<juce::String, float> valuesOf (hosttest::EditorSession& session)
+{
+    std::map<juce::String, float> values;
+
+    for (const auto* id : allIds)
+        values[id] = session.valueOf (id);
+
+    return values;
+}
+
+std::set<juce::String> startedGestures (hosttest::EditorSession& session)
+{
+    std::set<juce::String> ids;
+
+    for (const auto& event : session.getGestures().getEvents())
+        if (event.kind == HostGestureRecorder::Kind::begin)
+            ids.insert (allIds[event.parameterIndex]);
+
+    return ids;
+}
+} // namespace
+
+// Real presses where the controls' rectangles overlap: each reaches the control whose own shape lies
+// under the pointer, and the host sees that control's parameters change inside paired gestures.
+TEST (HostEditor, PressesWhereControlsOverlapReachTheControlUnderThePointer)
+{
+    // clang-format off
+    const Press presses[] = {
+        { "FEED knob inside the range control's rectangle",  { 338, 400 }, { 0, -60 },   { "FEED" },       true,  { "FEED" } },
+        { "range track over the SYNC toggle's top rows",     { 480, 386 }, { -40, -20 }, { "MIN", "MAX" }, true,  { "MIN", "MAX" } },
+        { "range graphic over the SYNC toggle's top rows",   { 420, 386 }, {},           {},               false, {} },
+        { "DRYWET knob inside the VULMAGE faders' rectangle", { 754, 230 }, { 0, 60 },   { "DRYWET" },     true,  { "DRYWET" } },
+        { "VULMAGE fader's handle",                          { 904, 250 }, { 0, -50 },   { "VULMAGE" },    true,  { "VULMAGE" } },
+        { "STEREO tab",                                      { 703, 89 },  {},           { "STEREO" },     true,  { "STEREO" } },
+        { "SYNC toggle below the range graphic",             { 485, 430 }, {},           { "SYNC" },       true,  { "SYNC" } },
+    };
+    // clang-format on
+
+    OPEN_EDITOR_OR_FAIL (session);
+
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.what);
+        const auto before = valuesOf (session);
+        session.getGestures().clear();
+
+        if (press.dragBy.isOrigin())
+            ASSERT_TRUE (session.click (press.at));
+        else
+            ASSERT_TRUE (session.drag (press.at, press.at + press.dragBy));
+
+        session.settle (100);
+        const auto after = valuesOf (session);
+
+        auto changed = false;
+
+        for (const auto* id : allIds)
+        {
+            const auto mayChange = std::find_if (press.mayChange.begin(),
+                                                 press.mayChange.end(),
+                                                 [id] (auto* c) { return juce::String (c) == id; })
+                                   != press.mayChange.end();
+
+            if (!mayChange)
+            {
+                EXPECT_EQ (after.at (id), before.at (id)) << id;
+            }
+
+            changed = changed || after.at (id) != before.at (id);
+        }
+
+        EXPECT_EQ (changed, press.somethingChanges);
+
+        EXPECT_EQ (startedGestures (session),
+                   std::set<juce::String> (press.gestures.begin(), press.gestures.end()))
+            << session.getGestures().describe();
+        EXPECT_TRUE (session.getGestures().gesturesArePaired()) << session.getGestures().describe();
+
+        // Back to where it was, as host automation, for the next press. (The SYNC press comes last:
+        // undoing it swaps the faders back only at a later blank.)
+        for (const auto& [id, value] : before)
+            session.getHost().setNormalised (id, value);
+
+        session.settle (300);
+    }
+}
+
+TEST (HostEditor, DoubleClickOnAKnobResetsItInAGestureOfItsOwn)
+{
+    struct Knob
+    {
+        const char* id;
+        juce::Point<int> centre;
+        float awayFromDefault;
+        float defaultValue;
+    };
+
+    const Knob knobs[] = {
+        { "VULMS", { 181, 231 }, 1.0f, 0.4f },
+        { "FEED", { 338, 400 }, 0.9f, 0.5f },
+        { "DRYWET", { 754, 230 }, 0.2f, 1.0f },
+    };
+
+    OPEN_EDITOR_OR_FAIL (session);
+
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (knob.id);
+        session.getHost().setNormalised (knob.id, knob.awayFromDefault);
+        session.settle (100);
+        session.getGestures().clear();
+
+        ASSERT_TRUE (session.doubleClick (knob.centre));
+        session.settle (100);
+
+        EXPECT_NEAR (session.valueOf (knob.id), knob.defaultValue, 1.0e-6f);
+        EXPECT_EQ (startedGestures (session), std::set<juce::String>{ knob.id });
+        EXPECT_TRUE (session.getGestures().gesturesArePaired()) << session.getGestures().describe();
+    }
+}
+
+namespace
+{
+bool differs (juce::Colour a, juce::Colour b)
+{
+    constexpr int tolerance = 8; // of 255, per channel
+    return std::abs (a.getRed() - b.getRed()) > tolerance
+           || std::abs (a.getGreen() - b.getGreen()) > tolerance
+           || std::abs (a.getBlue() - b.getBlue()) > tolerance;
+}
+} // namespace
+
+// Host automation reaches the screen: the knob shows another frame once the editor's next blank
+// has run, and the frame it had once the value is back.
+TEST (HostEditor, AutomatedFeedTurnsTheKnobOnScreen)
+{
+    OPEN_EDITOR_OR_FAIL (session);
+    // The knob's square, less a margin: where the repaint of the knob's rectangle meets the rest of
+    // the window, the resampled background may differ in its last bits.
+    const juce::Rectangle<int> knob (296, 338, 84, 84);
+
+    const auto atDefault = session.grab().getClippedImage (knob).createCopy();
+
+    for (const auto& [value, expectSame] : { std::pair<float, bool>{ 1.0f, false }, { 0.5f, true } })
+    {
+        ASSERT_TRUE (session.getAudio().automate (session.indexOf ("FEED"), value));
+        ASSERT_TRUE (session.getAudio().waitForBlocks (2));
+        session.settle (100);
+
+        const auto shown = session.grab().getClippedImage (knob).createCopy();
+        auto differing = 0;
+
+        for (int y = 0; y < knob.getHeight(); ++y)
+            for (int x = 0; x < knob.getWidth(); ++x)
+                differing += differs (shown.getPixelAt (x, y), atDefault.getPixelAt (x, y)) ? 1 : 0;
+
+        if (expectSame)
+        {
+            EXPECT_EQ (differing, 0);
+        }
+        else
+        {
+            EXPECT_GT (differing, knob.getWidth() * knob.getHeight() / 50);
+        }
+    }
+}
+
+// The lit band between the range thumbs follows the range from the moment the editor opens, not
+// only after the range first moves.
+TEST (HostEditor, RangeGraphicLightsOnlyTheRangeOnceOpened)
+{
+    OPEN_EDITOR_OR_FAIL (session);
+    ASSERT_TRUE (session.getHost().setFromText ("MIN", "80"));
+    ASSERT_TRUE (session.getHost().setFromText ("MAX", "6000"));
+    session.reopenEditor();
+    session.settle (400);
+
+    const auto image = session.grab();
+    const juce::Point<int> belowMin (340, 262), betweenThumbs (590, 355);
+    EXPECT_LT ((int) image.getPixelAt (belowMin.x, belowMin.y).getGreen(), 80);
+    EXPECT_GT ((int) image.getPixelAt (betweenThumbs.x, betweenThumbs.y).getGreen(), 120);
 }

@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace
 {
 // The window around the editor: undecorated, and always as large as the editor, which sizes itself
@@ -20,6 +23,26 @@ struct Frame : juce::Component
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
+
+// The plug-in's OpenGL view makes the GL library load a driver module (Mesa's "..._dri.so"), which
+// keeps state of its own. When the plug-in's last window system connection closes, the driver is
+// unloaded and that state is orphaned, which the leak checker then reports against the plug-in. A
+// host that draws with OpenGL itself keeps its driver loaded for its whole life; this one pins
+// whatever driver the plug-in loaded, to the same effect.
+void keepGraphicsDriversLoaded()
+{
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void*)
+        {
+            const juce::String name (info->dlpi_name);
+
+            if (name.endsWith ("_dri.so"))
+                dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+            return 0;
+        },
+        nullptr);
+}
 
 int shiftOf (unsigned long mask)
 {
@@ -67,6 +90,8 @@ HostEditorWindow::HostEditorWindow (juce::AudioPluginInstance& instance, juce::P
 
 HostEditorWindow::~HostEditorWindow()
 {
+    keepGraphicsDriversLoaded();
+
     if (editor != nullptr)
     {
         frame->removeChildComponent (editor.get());
@@ -84,6 +109,29 @@ juce::Rectangle<int> HostEditorWindow::getEditorScreenBounds() const
 }
 
 void HostEditorWindow::settle (int milliseconds) { PluginHost::pumpMessages (milliseconds); }
+
+bool HostEditorWindow::waitUntilDrawn (int timeoutMilliseconds) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    for (;;)
+    {
+        const auto image = grab();
+        auto black = 0, samples = 0;
+
+        for (int y = 0; y < image.getHeight(); y += 8)
+            for (int x = 0; x < image.getWidth(); x += 8, ++samples)
+                black += image.getPixelAt (x, y) == juce::Colours::black ? 1 : 0;
+
+        if (samples > 0 && black * 100 < samples)
+            return true;
+
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        settle (50);
+    }
+}
 
 juce::Image HostEditorWindow::grab() const
 {

@@ -27,6 +27,10 @@ public:
     // Lets the plug-in process its window events and paint for the given time.
     static void settle (int milliseconds);
 
+    // Runs the message loop until the plug-in has drawn its window (the screen over the editor is no
+    // longer the frame's black) or the time is up; returns whether it has.
+    bool waitUntilDrawn (int timeoutMilliseconds = 10000) const;
+
     // What the screen shows over the editor now, in editor coordinates.
     juce::Image grab() const;
 

@@ -111,3 +111,17 @@ bool HostGestureRecorder::gesturesArePaired() const
 
     return true;
 }
+
+bool HostGestureRecorder::hasOpenGesture() const
+{
+    std::map<int, int> depth;
+
+    for (const auto& event : getEvents())
+        depth[event.parameterIndex] += event.kind == Kind::begin ? 1 : event.kind == Kind::end ? -1 : 0;
+
+    for (const auto& [index, open] : depth)
+        if (open > 0)
+            return true;
+
+    return false;
+}

@@ -39,6 +39,9 @@ public:
     // and every change the plug-in sent fell inside a gesture of its parameter.
     bool gesturesArePaired() const;
 
+    // Whether some gesture has begun and not yet ended.
+    bool hasOpenGesture() const;
+
 private:
     void add (Kind kind, int parameterIndex, float value);
 

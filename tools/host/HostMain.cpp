@@ -326,6 +326,7 @@ int editor (const Options& options)
     std::cout << "editor open at " << window->getEditorScreenBounds().toString() << " for " << options.seconds
               << " s\n";
     HostEditorWindow::settle ((int) std::lround (options.seconds * 1000.0));
+    window->waitUntilDrawn();
 
     if (options.screenshot != juce::File())
     {

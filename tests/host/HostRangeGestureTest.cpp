@@ -1,0 +1,85 @@
+#include "EditorSession.h"
+
+#include <gtest/gtest.h>
+
+// Drags on the editor's frequency range control as the host sees them: whatever the pointer grabs,
+// the control opens the gestures of both sweep limits at the press and closes both at the release.
+
+namespace
+{
+// Where the thumbs are drawn at the defaults, 20 Hz and 20 kHz, in editor coordinates.
+const juce::Point<int> lowerThumb{ 344, 273 };
+const juce::Point<int> upperThumb{ 677, 306 };
+
+int count (const std::vector<HostGestureRecorder::Event>& events, HostGestureRecorder::Kind kind)
+{
+    int n = 0;
+
+    for (const auto& e : events)
+        n += e.kind == kind ? 1 : 0;
+
+    return n;
+}
+
+// The X server hands the pointer's events over some time after they were sent: waits until the host
+// has heard the release close both gestures, then a little longer for anything that should not come.
+bool waitForBothEnds (hosttest::EditorSession& session)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - start < 5000)
+    {
+        if (count (session.getGestures().getEvents(), HostGestureRecorder::Kind::end) >= 2)
+        {
+            session.settle (500);
+            return true;
+        }
+
+        session.settle (20);
+    }
+
+    return false;
+}
+} // namespace
+
+TEST (HostRangeControl, ThumbDragsPairTheGesturesOfBothSweepLimits)
+{
+    OPEN_EDITOR_OR_FAIL (session);
+    using Kind = HostGestureRecorder::Kind;
+
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> from, to;
+        const char* moves;
+        const char* stays;
+    };
+
+    for (auto c : { Case{ "lower thumb", lowerThumb, lowerThumb + juce::Point<int> (120, 30), "MIN", "MAX" },
+                    Case{ "upper thumb", upperThumb, upperThumb - juce::Point<int> (120, 0), "MAX", "MIN" } })
+    {
+        SCOPED_TRACE (c.what);
+        auto& gestures = session.getGestures();
+        gestures.clear();
+        const auto moving = session.valueOf (c.moves);
+        const auto staying = session.valueOf (c.stays);
+
+        ASSERT_TRUE (session.drag (c.from, c.to));
+        ASSERT_TRUE (waitForBothEnds (session)) << gestures.describe();
+
+        EXPECT_NE (moving, session.valueOf (c.moves));
+        EXPECT_EQ (staying, session.valueOf (c.stays));
+        EXPECT_TRUE (gestures.gesturesArePaired()) << gestures.describe();
+
+        for (auto id : { "MIN", "MAX" })
+        {
+            const auto events = gestures.eventsFor (session.indexOf (id));
+            EXPECT_EQ (1, count (events, Kind::begin)) << id << ": " << gestures.describe();
+            EXPECT_EQ (1, count (events, Kind::end)) << id << ": " << gestures.describe();
+        }
+
+        // Changes only for the limit that moved, all inside its gesture.
+        EXPECT_GT (count (gestures.eventsFor (session.indexOf (c.moves)), Kind::change), 0);
+        EXPECT_EQ (0, count (gestures.eventsFor (session.indexOf (c.stays)), Kind::change));
+    }
+}

@@ -1,0 +1,178 @@
+#include "EditorSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+// The editor's knobs, fader and toggles driven with real pointer events while audio runs, checked
+// by what the host hears: every edit bracketed by a change gesture of its own parameter, and no
+// gesture left open on any path, also when the editor is closed in the middle of a drag.
+
+namespace
+{
+using Kind = HostGestureRecorder::Kind;
+
+// Points in editor coordinates where the controls take the mouse: the middle of a knob's disc, the
+// fader's handle at its default (the middle of its travel) and the middle of a toggle.
+const juce::Point<int> feedKnob{ 292 + 46, 334 + 53 };
+const juce::Point<int> dryWetKnob{ 692 + 62, 155 + 66 };
+const juce::Point<int> vulmageHandle{ 726 + 178, 66 + 189 }; // (180.18, 175) turned by 14.8 degrees
+const juce::Point<int> stereoToggle{ 586 + 117, 27 + 62 };
+
+// Gesture begins (b), value changes (c) and ends (e) of one parameter, changes in a row counted once.
+juce::String shapeOf (const std::vector<HostGestureRecorder::Event>& events)
+{
+    juce::String shape;
+
+    for (const auto& e : events)
+    {
+        const auto letter = e.kind == Kind::begin ? 'b' : e.kind == Kind::end ? 'e' : 'c';
+
+        if (!(letter == 'c' && shape.endsWithChar ('c')))
+            shape << juce::String::charToString (letter);
+    }
+
+    return shape;
+}
+
+// Lets the plug-in catch up until the host has heard the given number of gesture ends and no gesture
+// is open: on a busy machine the X server hands the pointer's events over some time after xdotool
+// has sent them.
+bool waitForEnds (hosttest::EditorSession& session, int ends)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - start < 5000)
+    {
+        const auto events = session.getGestures().getEvents();
+        const auto heard =
+            std::count_if (events.begin(), events.end(), [] (const auto& e) { return e.kind == Kind::end; });
+
+        if (heard >= ends && session.getGestures().gesturesArePaired())
+        {
+            session.settle(); // anything the control should not have sent would arrive meanwhile
+            return true;
+        }
+
+        session.settle (20);
+    }
+
+    return false;
+}
+
+struct Path
+{
+    const char* name;
+    const char* parameterId;
+    std::function<bool (hosttest::EditorSession&, ScreenPointer&, juce::Point<int> origin)> drive;
+    juce::String shape;
+    float before, after; // normalised, as the host reads them
+};
+
+TEST (HostSliderGestures, EveryPathPairsItsGestures)
+{
+    OPEN_EDITOR_OR_FAIL (session);
+    ScreenPointer pointer;
+
+    const Path paths[] = {
+        { "knob drag",
+          "FEED",
+          [] (auto& s, auto&, auto) { return s.drag (feedKnob, feedKnob + juce::Point<int> (30, 0)); },
+          "bce",
+          0.5f,
+          0.8f },
+        { "knob drag down and left",
+          "DRYWET",
+          [] (auto& s, auto&, auto) { return s.drag (dryWetKnob, dryWetKnob + juce::Point<int> (-20, 20)); },
+          "bce",
+          1.0f,
+          0.6f },
+        { "knob double-click",
+          "DRYWET",
+          [] (auto& s, auto&, auto) { return s.doubleClick (dryWetKnob); },
+          "bebebce",
+          0.6f,
+          1.0f },
+        { "knob right-click",
+          "FEED",
+          [] (auto&, auto& p, auto origin) { return p.click (origin + feedKnob, 3); },
+          "bce",
+          0.8f,
+          0.5f },
+        { "fader drag",
+          "VULMAGE",
+          [] (auto& s, auto&, auto)
+          { return s.drag (vulmageHandle, vulmageHandle + juce::Point<int> (0, -20)); },
+          "bce",
+          0.5f,
+          0.7f },
+        { "toggle click",
+          "STEREO",
+          [] (auto& s, auto&, auto) { return s.click (stereoToggle); },
+          "bce",
+          1.0f,
+          0.0f },
+    };
+
+    const auto origin = session.getWindow().getEditorScreenBounds().getTopLeft();
+
+    for (const auto& path : paths)
+    {
+        // Far enough from the previous path's clicks that no press counts as part of a double-click.
+        session.settle (600);
+        const auto index = session.indexOf (path.parameterId);
+        EXPECT_NEAR (path.before, session.valueOf (path.parameterId), 1.0e-4f) << path.name;
+
+        session.getGestures().clear();
+        ASSERT_TRUE (path.drive (session, pointer, origin)) << path.name;
+        EXPECT_TRUE (waitForEnds (session, path.shape.length() - path.shape.removeCharacters ("e").length()))
+            << path.name << ": " << session.getGestures().describe();
+
+        EXPECT_NEAR (path.after, session.valueOf (path.parameterId), 1.0e-4f) << path.name;
+        EXPECT_EQ (path.shape, shapeOf (session.getGestures().getEvents()))
+            << path.name << ": " << session.getGestures().describe();
+        EXPECT_EQ (session.getGestures().getEvents().size(), session.getGestures().eventsFor (index).size())
+            << path.name << " touched other parameters: " << session.getGestures().describe();
+        EXPECT_TRUE (session.getGestures().gesturesArePaired()) << path.name;
+    }
+
+    EXPECT_TRUE (session.getAudio().allOutputFinite());
+}
+
+TEST (HostSliderGestures, ClosingTheEditorInTheMiddleOfADragEndsTheGesture)
+{
+    OPEN_EDITOR_OR_FAIL (session);
+    ScreenPointer pointer;
+    const auto origin = session.getWindow().getEditorScreenBounds().getTopLeft();
+
+    for (auto [name, at] :
+         { std::pair{ "knob", feedKnob }, { "fader", vulmageHandle }, { "toggle", stereoToggle } })
+    {
+        session.getGestures().clear();
+
+        ASSERT_TRUE (pointer.moveTo (origin + at) && pointer.press());
+        ASSERT_TRUE (pointer.moveTo (origin + at + juce::Point<int> (10, -10)));
+
+        for (int waited = 0; waited < 5000 && session.getGestures().getEvents().empty(); waited += 20)
+            session.settle (20);
+
+        session.settle();
+        ASSERT_FALSE (session.getGestures().getEvents().empty()) << name << ": the press did not arrive";
+        EXPECT_FALSE (session.getGestures().gesturesArePaired()) << name << ": nothing open mid-drag";
+
+        session.closeEditor();
+        session.settle();
+        EXPECT_TRUE (session.getGestures().gesturesArePaired())
+            << name << ": " << session.getGestures().describe();
+
+        // The pointer goes up over no editor; the next one opens and works as usual.
+        ASSERT_TRUE (pointer.release());
+        session.reopenEditor();
+        session.getGestures().clear();
+        ASSERT_TRUE (session.drag (feedKnob, feedKnob + juce::Point<int> (0, 16)));
+        EXPECT_TRUE (waitForEnds (session, 1)) << name << ": " << session.getGestures().describe();
+        EXPECT_EQ (juce::String ("bce"), shapeOf (session.getGestures().getEvents())) << name;
+    }
+}
+} // namespace
