@@ -22,6 +22,10 @@ namespace
             addAndMakeVisible (c);
         }
         ~Holder() override { removeChildComponent (&content); }
+
+        // The window is opaque, so whatever the content leaves uncovered must still be painted.
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
         juce::Component& content;
     };
 } // namespace
