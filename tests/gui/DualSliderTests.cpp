@@ -11,6 +11,9 @@
 
 namespace
 {
+using guitest::samePixels;
+using guitest::snapshotOf;
+
 namespace geo = ControlGeometry;
 
 constexpr int width = 420;
@@ -186,24 +189,6 @@ struct RangeControl : ::testing::Test
         return nearest;
     }
 };
-
-juce::Image snapshotOf (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 
 juce::Image referencePopup (const juce::String& text)
 {
