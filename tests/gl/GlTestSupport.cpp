@@ -2,9 +2,8 @@
 
 #include "OffscreenQuad.h"
 #include "gui/GuiTestSupport.h"
+#include "host/ScreenPixels.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -255,42 +254,20 @@ UniformSnapshot readSceneUniforms (juce::Component& view)
 
 Frame grabScreen (juce::Rectangle<int> area)
 {
-    Frame frame;
-    auto* display = XOpenDisplay (nullptr);
+    const auto pixels = ScreenPixels::grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    Frame frame{ pixels.width, pixels.height, std::vector<juce::uint8> (pixels.rgb.size() * 4) };
 
-    if (display == nullptr)
-        return frame;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto rgb = pixels.at (x, pixels.height - 1 - y);
+            auto* out = frame.rgba.data() + 4 * ((size_t) y * (size_t) pixels.width + (size_t) x);
+            out[0] = (juce::uint8) (rgb >> 16);
+            out[1] = (juce::uint8) (rgb >> 8);
+            out[2] = (juce::uint8) rgb;
+            out[3] = 255;
+        }
 
-    if (auto* image = XGetImage (display,
-                                 DefaultRootWindow (display),
-                                 area.getX(),
-                                 area.getY(),
-                                 (unsigned int) area.getWidth(),
-                                 (unsigned int) area.getHeight(),
-                                 AllPlanes,
-                                 ZPixmap))
-    {
-        frame = { area.getWidth(),
-                  area.getHeight(),
-                  std::vector<juce::uint8> ((size_t) area.getWidth() * (size_t) area.getHeight() * 4) };
-
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                auto* out =
-                    frame.rgba.data()
-                    + 4 * ((size_t) (area.getHeight() - 1 - y) * (size_t) area.getWidth() + (size_t) x);
-                out[0] = (juce::uint8) ((pixel & image->red_mask) >> 16);
-                out[1] = (juce::uint8) ((pixel & image->green_mask) >> 8);
-                out[2] = (juce::uint8) (pixel & image->blue_mask);
-                out[3] = 255;
-            }
-
-        XDestroyImage (image);
-    }
-
-    XCloseDisplay (display);
     return frame;
 }
 
