@@ -119,6 +119,14 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor() = default;
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The late repaint of the opening only helps if it comes after the first paint, and a host may
+    // show the editor long after opening it; the first paint asks for one of its own.
+    if (!paintedOnce)
+    {
+        paintedOnce = true;
+        scheduleRepaint();
+    }
+
     // The picture is opaque and covers the whole window, so nothing is filled beneath it.
     g.setOpacity (1.0f);
 

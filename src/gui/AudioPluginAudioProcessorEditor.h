@@ -65,6 +65,7 @@ private:
     juce::Image background;
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     juce::HyperlinkButton linkButton;
+    bool paintedOnce = false;
 
     // Seconds on the monotonic clock; shared by every editor of the module, zero at load so that
     // the first update triggers a frame. Touched on the message thread only.

@@ -377,6 +377,35 @@ TEST_F (EditorTest, DelayedRepaintRepaintsTheWholeEditorOnceAndNeverAClosedOne)
     EXPECT_TRUE (log->areas.empty());
 }
 
+// The range graphic is painted before the band that clips it exists, so the first paint needs a
+// late repaint after it, also when the host shows the editor long after opening it.
+TEST_F (EditorTest, FirstPaintIsFollowedByALateRepaintHoweverLateItComes)
+{
+    auto log = std::make_shared<RepaintLog>();
+    auto editor = openOffScreen (log);
+
+    const auto entireRepaintsWithin = [&log] (int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 10)
+            guitest::pumpMessages (10);
+
+        return log->entire;
+    };
+
+    ASSERT_GE (entireRepaintsWithin (500), 1) << "the late repaint of the opening";
+
+    juce::Image picture (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Graphics g (picture);
+
+    for (const auto& [pass, expected] : { std::pair{ "first paint", 1 }, { "second paint", 0 } })
+    {
+        *log = {};
+        editor->paint (g);
+        EXPECT_EQ (0, log->entire) << pass << ": repainted at once, not later";
+        EXPECT_EQ (expected, entireRepaintsWithin (500)) << pass;
+    }
+}
+
 TEST (EditorVisualiserTrigger, AtMostOneFramePerSixtiethOfASecondOverAllBlanks)
 {
     struct Case
