@@ -277,10 +277,20 @@ TEST (HostEditor, RangeGraphicLightsOnlyTheRangeOnceOpened)
     ASSERT_TRUE (session.getHost().setFromText ("MIN", "80"));
     ASSERT_TRUE (session.getHost().setFromText ("MAX", "6000"));
     session.reopenEditor();
-    session.settle (400);
 
-    const auto image = session.grab();
+    // The editor's late repaint after its first paint brings the graphic in line; on a busy machine
+    // it takes its time.
     const juce::Point<int> belowMin (340, 262), betweenThumbs (590, 355);
-    EXPECT_LT ((int) image.getPixelAt (belowMin.x, belowMin.y).getGreen(), 80);
-    EXPECT_GT ((int) image.getPixelAt (betweenThumbs.x, betweenThumbs.y).getGreen(), 120);
+    const auto green = [] (const juce::Image& image, juce::Point<int> p)
+    { return (int) image.getPixelAt (p.x, p.y).getGreen(); };
+    auto image = session.grab();
+
+    for (int waited = 0; waited < 5000 && green (image, belowMin) >= 80; waited += 50)
+    {
+        session.settle (50);
+        image = session.grab();
+    }
+
+    EXPECT_LT (green (image, belowMin), 80);
+    EXPECT_GT (green (image, betweenThumbs), 120);
 }
