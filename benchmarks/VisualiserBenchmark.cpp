@@ -1,3 +1,4 @@
+#include "OffscreenQuad.h"
 #include "gl/OpenGLComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -61,26 +62,8 @@ void drawSceneFrames (benchmark::State& state, int vulms)
         return;
     }
 
-    GLuint texture = 0, framebuffer = 0, vertexArray = 0, buffer = 0;
-    glGenTextures (1, &texture);
-    glBindTexture (GL_TEXTURE_2D, texture);
-    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, viewWidth, viewHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers (1, &framebuffer);
-    glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const OffscreenQuad target (viewWidth, viewHeight);
 
-    const GLfloat quad[] = { -1, -1, 0, 0, 0, -1, 1, 0, 0, 1, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1 };
-    glGenVertexArrays (1, &vertexArray);
-    glBindVertexArray (vertexArray);
-    glGenBuffers (1, &buffer);
-    glBindBuffer (GL_ARRAY_BUFFER, buffer);
-    glBufferData (GL_ARRAY_BUFFER, sizeof (quad), quad, GL_STATIC_DRAW);
-    glVertexAttribPointer (0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-    glEnableVertexAttribArray (0);
-    glVertexAttribPointer (1, 2, GL_FLOAT, GL_FALSE, 20, (const void*) 12);
-    glEnableVertexAttribArray (1);
-
-    glViewport (0, 0, viewWidth, viewHeight);
     program.use();
     const GLfloat lfo[] = { 0.1f, 0.5f, 0.9f, 0.3f, 0.7f };
     program.setUniform ("iResolution", (GLfloat) viewWidth, (GLfloat) viewHeight);
@@ -97,7 +80,7 @@ void drawSceneFrames (benchmark::State& state, int vulms)
     {
         time = OpenGLComponent::advanceSceneTime (time, 1.0f / 60.0f);
         program.setUniform ("iTime", time);
-        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+        target.draw();
         glFinish();
     }
 
@@ -105,12 +88,6 @@ void drawSceneFrames (benchmark::State& state, int vulms)
         benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 
     glUseProgram (0);
-    glBindVertexArray (0);
-    glBindFramebuffer (GL_FRAMEBUFFER, 0);
-    glDeleteBuffers (1, &buffer);
-    glDeleteVertexArrays (1, &vertexArray);
-    glDeleteFramebuffers (1, &framebuffer);
-    glDeleteTextures (1, &texture);
 }
 
 void VisualiserFrame (benchmark::State& state)

@@ -3,6 +3,7 @@
 #include "VulmerImages.h"
 #include "core/ParameterTable.h"
 #include "core/StateManager.h"
+#include "gui/HeldMouseButtons.h"
 #include "gui/ValuePopup.h"
 
 #include <cmath>
@@ -51,6 +52,7 @@ DualSlider::~DualSlider()
     {
         stateManager->endParameterGesture ((int) minIndex);
         stateManager->endParameterGesture ((int) maxIndex);
+        HeldMouseButtons::forget();
     }
 
     maxPopup.reset();
@@ -178,6 +180,11 @@ void DualSlider::mouseDown (const juce::MouseEvent& e)
 
 void DualSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    // A drag without a press of ours is the framework catching up with a button it thinks still held
+    // from a closed window.
+    if (!gesturesOpen)
+        return;
+
     if (hitTest (e.x, e.y))
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 
@@ -239,6 +246,10 @@ void DualSlider::mouseDrag (const juce::MouseEvent& e)
 
 void DualSlider::mouseUp (const juce::MouseEvent&)
 {
+    // Only a release of our own press ends the gestures: a host must never see an end without a begin.
+    if (!gesturesOpen)
+        return;
+
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
     if (stateManager->getParameterValue ((int) maxIndex) < lowestUpperFrequency)

@@ -95,7 +95,8 @@ private:
     std::unique_ptr<ValuePopup> maxPopup;
 
     // Set from a press to its release. A control destroyed in between (the editor closed mid-drag)
-    // ends the gestures itself, so the host never keeps a parameter in an open gesture.
+    // ends the gestures itself, so the host never keeps a parameter in an open gesture; drags and
+    // releases while it is clear belong to no press of ours.
     bool gesturesOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DualSlider)

@@ -4,6 +4,7 @@
 #include "core/ParameterTable.h"
 #include "core/StateManager.h"
 #include "gui/ControlGeometry.h"
+#include "gui/HeldMouseButtons.h"
 
 #include <cmath>
 
@@ -38,10 +39,7 @@ ParameterSlider::~ParameterSlider()
         for (; openPressGestures > 0; --openPressGestures)
             stateManager->endParameterGesture (index);
 
-        // The release of this press will never reach the framework: our window is going away under
-        // the pointer. Left as it is, the framework would take the held button for the whole next
-        // window's life, turning its first press into the continuation of this drag.
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        HeldMouseButtons::forget();
     }
 }
 

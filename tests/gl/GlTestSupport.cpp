@@ -1,9 +1,9 @@
 #include "gl/GlTestSupport.h"
 
+#include "OffscreenQuad.h"
 #include "gui/GuiTestSupport.h"
+#include "host/ScreenPixels.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -129,50 +129,18 @@ namespace onRenderThread
 {
     Frame drawProgram (GLuint program, int width, int height, const std::function<void()>& setUniforms)
     {
-        GLuint texture = 0, framebuffer = 0, vertexArray = 0, buffer = 0;
+        const OffscreenQuad target (width, height);
 
-        glGenTextures (1, &texture);
-        glBindTexture (GL_TEXTURE_2D, texture);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture (GL_TEXTURE_2D, 0);
-
-        glGenFramebuffers (1, &framebuffer);
-        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-
-        // Two triangles over the whole view, positions and texture coordinates interleaved.
-        const GLfloat quad[] = { -1, -1, 0, 0, 0, -1, 1, 0, 0, 1, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1 };
-        glGenVertexArrays (1, &vertexArray);
-        glBindVertexArray (vertexArray);
-        glGenBuffers (1, &buffer);
-        glBindBuffer (GL_ARRAY_BUFFER, buffer);
-        glBufferData (GL_ARRAY_BUFFER, sizeof (quad), quad, GL_STATIC_DRAW);
-        glVertexAttribPointer (0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glEnableVertexAttribArray (0);
-        glVertexAttribPointer (1, 2, GL_FLOAT, GL_FALSE, 20, (const void*) 12);
-        glEnableVertexAttribArray (1);
-
-        glViewport (0, 0, width, height);
         glDisable (GL_BLEND);
         glClearColor (1.0f, 0.0f, 1.0f, 0.0f);
         glClear (GL_COLOR_BUFFER_BIT);
 
         glUseProgram (program);
         setUniforms();
-        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+        target.draw();
 
-        Frame frame{ width, height, std::vector<juce::uint8> ((size_t) (width * height * 4)) };
-        glPixelStorei (GL_PACK_ALIGNMENT, 1);
-        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-
+        Frame frame{ width, height, target.readPixels() };
         glUseProgram (0);
-        glBindVertexArray (0);
-        glBindBuffer (GL_ARRAY_BUFFER, 0);
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
-        glDeleteBuffers (1, &buffer);
-        glDeleteVertexArrays (1, &vertexArray);
-        glDeleteFramebuffers (1, &framebuffer);
-        glDeleteTextures (1, &texture);
         return frame;
     }
 
@@ -286,42 +254,20 @@ UniformSnapshot readSceneUniforms (juce::Component& view)
 
 Frame grabScreen (juce::Rectangle<int> area)
 {
-    Frame frame;
-    auto* display = XOpenDisplay (nullptr);
+    const auto pixels = ScreenPixels::grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    Frame frame{ pixels.width, pixels.height, std::vector<juce::uint8> (pixels.rgb.size() * 4) };
 
-    if (display == nullptr)
-        return frame;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto rgb = pixels.at (x, pixels.height - 1 - y);
+            auto* out = frame.rgba.data() + 4 * ((size_t) y * (size_t) pixels.width + (size_t) x);
+            out[0] = (juce::uint8) (rgb >> 16);
+            out[1] = (juce::uint8) (rgb >> 8);
+            out[2] = (juce::uint8) rgb;
+            out[3] = 255;
+        }
 
-    if (auto* image = XGetImage (display,
-                                 DefaultRootWindow (display),
-                                 area.getX(),
-                                 area.getY(),
-                                 (unsigned int) area.getWidth(),
-                                 (unsigned int) area.getHeight(),
-                                 AllPlanes,
-                                 ZPixmap))
-    {
-        frame = { area.getWidth(),
-                  area.getHeight(),
-                  std::vector<juce::uint8> ((size_t) area.getWidth() * (size_t) area.getHeight() * 4) };
-
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                auto* out =
-                    frame.rgba.data()
-                    + 4 * ((size_t) (area.getHeight() - 1 - y) * (size_t) area.getWidth() + (size_t) x);
-                out[0] = (juce::uint8) ((pixel & image->red_mask) >> 16);
-                out[1] = (juce::uint8) ((pixel & image->green_mask) >> 8);
-                out[2] = (juce::uint8) (pixel & image->blue_mask);
-                out[3] = 255;
-            }
-
-        XDestroyImage (image);
-    }
-
-    XCloseDisplay (display);
     return frame;
 }
 

@@ -11,6 +11,9 @@
 
 namespace
 {
+using guitest::samePixels;
+using guitest::snapshotOf;
+
 namespace geo = ControlGeometry;
 
 constexpr int width = 420;
@@ -186,24 +189,6 @@ struct RangeControl : ::testing::Test
         return nearest;
     }
 };
-
-juce::Image snapshotOf (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 
 juce::Image referencePopup (const juce::String& text)
 {
@@ -534,21 +519,40 @@ TEST (RangeControlLifetime, RegistersForBothParametersAndEndsOpenGesturesWhenDes
     HostLog host (processor, state);
 
     {
-        DualSlider slider (&state, MIN, MAX);
-        EXPECT_TRUE (state.getRepaintListeners (MIN).contains (&slider));
-        EXPECT_TRUE (state.getRepaintListeners (MAX).contains (&slider));
+        auto slider = std::make_unique<DualSlider> (&state, MIN, MAX);
+        EXPECT_TRUE (state.getRepaintListeners (MIN).contains (slider.get()));
+        EXPECT_TRUE (state.getRepaintListeners (MAX).contains (slider.get()));
 
-        slider.setSize (width, height);
-        guitest::TestWindow window (slider);
+        slider->setSize (width, height);
+        guitest::TestWindow window (*slider);
         guitest::PeerMouse mouse (window);
-        mouse.press (slider, pointerAtHz (100.0f));
-        mouse.drag (slider, pointerAtHz (150.0f));
+        mouse.press (*slider, pointerAtHz (100.0f));
+        mouse.drag (*slider, pointerAtHz (150.0f));
+
+        slider.reset(); // under the held pointer, as when the editor closes mid-drag
     }
 
     EXPECT_TRUE (state.getRepaintListeners (MIN).isEmpty());
     EXPECT_TRUE (state.getRepaintListeners (MAX).isEmpty());
     host.expectPaired();
     EXPECT_EQ (1, host.count ("end MAX"));
+
+    // The framework never saw that press released; the next window's control still works from its
+    // first press and gets no stray release.
+    state.setParameterValue (MIN, 100.0f);
+    DualSlider next (&state, MIN, MAX);
+    next.setSize (width, height);
+    guitest::TestWindow window (next);
+    guitest::PeerMouse mouse (window);
+    host.events.clear();
+
+    mouse.press (next, pointerAtHz (100.0f));
+    mouse.drag (next, pointerAtHz (300.0f));
+    mouse.release (next, pointerAtHz (300.0f));
+
+    EXPECT_NEAR (300.0f, state.getParameterValue (MIN), 3.0f);
+    EXPECT_EQ (juce::StringArray ({ "begin MIN", "begin MAX", "end MIN", "end MAX" }), host.gestures());
+    host.expectPaired();
 }
 
 //==============================================================================

@@ -22,6 +22,10 @@ namespace
             addAndMakeVisible (c);
         }
         ~Holder() override { removeChildComponent (&content); }
+
+        // The window is opaque, so whatever the content leaves uncovered must still be painted.
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
         juce::Component& content;
     };
 } // namespace
@@ -35,6 +39,24 @@ void pumpMessages (int milliseconds)
         if (!juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounter() < end);
+}
+
+juce::Image snapshotOf (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
 }
 
 TestWindow::TestWindow (juce::Component& content, juce::Point<int> topLeft)

@@ -11,6 +11,12 @@ namespace guitest
 // Lets queued messages (repaints, async updates, timers) run on this, the message thread.
 void pumpMessages (int milliseconds);
 
+// The component's own picture at scale 1, children included, painted now.
+juce::Image snapshotOf (juce::Component& c);
+
+// Whether the two images have the same size and the same colour in every pixel.
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
 // Puts a component on the desktop in its own undecorated window at its current size and keeps it
 // there until destroyed. The component is not owned.
 class TestWindow

@@ -51,3 +51,20 @@ TEST (PeerMouse, ReachesTheComponentThroughItsWindowWithHitTestsDragsAndDoubleCl
     mouse.click (recorder, { 20.0f, 30.0f });
     EXPECT_TRUE (recorder.shiftSeen);
 }
+
+TEST (TestWindow, PaintsWhatItsContentLeavesUncovered)
+{
+    juce::Component transparent;
+    transparent.setSize (30, 20);
+    guitest::TestWindow window (transparent);
+
+    // Drawn over a see-through image, so that only what the window paints itself shows.
+    juce::Image image (juce::Image::ARGB, 30, 20, true);
+    {
+        juce::Graphics g (image);
+        window.getWindow().paintEntireComponent (g, true);
+    }
+
+    for (const auto& [x, y] : { std::pair{ 0, 0 }, { 29, 19 }, { 15, 10 } })
+        EXPECT_EQ (juce::Colours::black, image.getPixelAt (x, y)) << x << ", " << y;
+}

@@ -10,26 +10,11 @@
 
 namespace
 {
+using guitest::samePixels;
+using guitest::snapshotOf;
+
 namespace geo = ControlGeometry;
 namespace layout = ControlGeometry::Editor;
-
-juce::Image snapshotOf (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 
 bool isClear (const juce::Image& image)
 {

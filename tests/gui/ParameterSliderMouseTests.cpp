@@ -24,6 +24,16 @@ juce::Point<float> faderHandle (float proportion)
         .transformedBy (geo::faderRotation (252.0f, 350.0f));
 }
 
+// A control of one style on its own screen, its parameter set by the host first, and where to press it.
+struct ResetCase
+{
+    int index;
+    Style style;
+    juce::Rectangle<int> bounds;
+    float value;
+    juce::Point<float> at;
+};
+
 juce::Image popupPicture (ValuePopup& popup)
 {
     return popup.createComponentSnapshot (popup.getLocalBounds(), true, 1.0f);
@@ -151,17 +161,8 @@ TEST_F (SliderTest, HugeDragsStayInRangeAndPressesOutsideTheShapeFallThrough)
 //==============================================================================
 TEST_F (SliderTest, DoubleClickResetsInAGestureOfItsOwn)
 {
-    struct Case
-    {
-        int index;
-        Style style;
-        juce::Rectangle<int> bounds;
-        float value;
-        juce::Point<float> at;
-    };
-
-    for (auto c : { Case{ DRYWET, Style::FilmstripKnob, smallKnob, 40.0f, knobCentre },
-                    Case{ VULMAGE, Style::CurvedFader, fader, 4.0f, faderHandle (0.75f) } })
+    for (auto c : { ResetCase{ DRYWET, Style::FilmstripKnob, smallKnob, 40.0f, knobCentre },
+                    ResetCase{ VULMAGE, Style::CurvedFader, fader, 4.0f, faderHandle (0.75f) } })
     {
         hostSets (c.index, c.value);
         SliderOnScreen screen (state, c.index, c.style, c.bounds);
@@ -182,18 +183,9 @@ TEST_F (SliderTest, DoubleClickResetsInAGestureOfItsOwn)
 
 TEST_F (SliderTest, RightButtonResetsWithoutAPopupOrADrag)
 {
-    struct Case
-    {
-        int index;
-        Style style;
-        juce::Rectangle<int> bounds;
-        float value;
-        juce::Point<float> at;
-    };
-
     // STEREO starts at its default, ON: a flip would turn it off.
-    for (auto c : { Case{ DRYWET, Style::FilmstripKnob, smallKnob, 40.0f, knobCentre },
-                    Case{ STEREO, Style::InvisibleToggle, toggle, 1.0f, toggleCentre } })
+    for (auto c : { ResetCase{ DRYWET, Style::FilmstripKnob, smallKnob, 40.0f, knobCentre },
+                    ResetCase{ STEREO, Style::InvisibleToggle, toggle, 1.0f, toggleCentre } })
     {
         hostSets (c.index, c.value);
         SliderOnScreen screen (state, c.index, c.style, c.bounds);

@@ -10,10 +10,7 @@ namespace
 {
 using slidertest::SliderTest;
 
-juce::Image snapshotOf (ParameterSlider& slider)
-{
-    return slider.createComponentSnapshot (slider.getLocalBounds(), true, 1.0f);
-}
+using guitest::snapshotOf;
 
 // The strip's frame k scaled into a side x side square, cut straight from the embedded picture.
 juce::Image referenceFrame (int frame, int side)

@@ -19,6 +19,7 @@ const juce::Point<int> feedKnob{ 292 + 46, 334 + 53 };
 const juce::Point<int> dryWetKnob{ 692 + 62, 155 + 66 };
 const juce::Point<int> vulmageHandle{ 726 + 178, 66 + 189 }; // (180.18, 175) turned by 14.8 degrees
 const juce::Point<int> stereoToggle{ 586 + 117, 27 + 62 };
+const juce::Point<int> lowerRangeThumb{ 344, 273 }; // the range control's lower thumb at 20 Hz
 
 // Gesture begins (b), value changes (c) and ends (e) of one parameter, changes in a row counted once.
 juce::String shapeOf (const std::vector<HostGestureRecorder::Event>& events)
@@ -146,8 +147,10 @@ TEST (HostSliderGestures, ClosingTheEditorInTheMiddleOfADragEndsTheGesture)
     ScreenPointer pointer;
     const auto origin = session.getWindow().getEditorScreenBounds().getTopLeft();
 
-    for (auto [name, at] :
-         { std::pair{ "knob", feedKnob }, { "fader", vulmageHandle }, { "toggle", stereoToggle } })
+    for (auto [name, at] : { std::pair{ "knob", feedKnob },
+                             { "fader", vulmageHandle },
+                             { "toggle", stereoToggle },
+                             { "range", lowerRangeThumb } })
     {
         session.getGestures().clear();
 

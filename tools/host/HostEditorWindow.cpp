@@ -1,10 +1,7 @@
 #include "host/HostEditorWindow.h"
 
 #include "host/PluginHost.h"
-
-// After JUCE: Xlib's macros (None, Bool, Status...) would clash with names in JUCE's headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "host/ScreenPixels.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -44,28 +41,6 @@ void keepGraphicsDriversLoaded()
         nullptr);
 }
 
-int shiftOf (unsigned long mask)
-{
-    auto shift = 0;
-
-    while (mask != 0 && (mask & 1) == 0)
-    {
-        mask >>= 1;
-        ++shift;
-    }
-
-    return shift;
-}
-
-juce::uint8 channel (unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-
-    const auto value = (pixel & mask) >> shiftOf (mask);
-    const auto maximum = mask >> shiftOf (mask);
-    return (juce::uint8) ((value * 255 + maximum / 2) / maximum);
-}
 } // namespace
 
 HostEditorWindow::HostEditorWindow (juce::AudioPluginInstance& instance, juce::Point<int> screenTopLeft)
@@ -140,50 +115,18 @@ juce::Image HostEditorWindow::grab() const
 
 juce::Image HostEditorWindow::grabScreen (juce::Rectangle<int> screenArea)
 {
-    auto* display = XOpenDisplay (nullptr);
+    const auto pixels = ScreenPixels::grab (
+        screenArea.getX(), screenArea.getY(), screenArea.getWidth(), screenArea.getHeight());
 
-    if (display == nullptr)
+    if (pixels.rgb.empty())
         return {};
 
-    const auto root = DefaultRootWindow (display);
-    XWindowAttributes rootAttributes{};
-    XGetWindowAttributes (display, root, &rootAttributes);
-    const auto area = screenArea.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
-    juce::Image result;
+    juce::Image result (juce::Image::RGB, pixels.width, pixels.height, false);
+    juce::Image::BitmapData data (result, juce::Image::BitmapData::writeOnly);
 
-    if (!area.isEmpty())
-    {
-        XSync (display, False);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            data.setPixelColour (x, y, juce::Colour (0xff000000u | pixels.at (x, y)));
 
-        if (auto* image = XGetImage (display,
-                                     root,
-                                     area.getX(),
-                                     area.getY(),
-                                     (unsigned int) area.getWidth(),
-                                     (unsigned int) area.getHeight(),
-                                     AllPlanes,
-                                     ZPixmap))
-        {
-            result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-            juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
-
-            for (int y = 0; y < area.getHeight(); ++y)
-            {
-                for (int x = 0; x < area.getWidth(); ++x)
-                {
-                    const auto pixel = XGetPixel (image, x, y);
-                    pixels.setPixelColour (x,
-                                           y,
-                                           juce::Colour (channel (pixel, image->red_mask),
-                                                         channel (pixel, image->green_mask),
-                                                         channel (pixel, image->blue_mask)));
-                }
-            }
-
-            XDestroyImage (image);
-        }
-    }
-
-    XCloseDisplay (display);
     return result;
 }

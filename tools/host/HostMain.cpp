@@ -223,25 +223,53 @@ juce::String inputSignal (const Options& options, juce::AudioBuffer<float>& inpu
     return {};
 }
 
+// The input signal and the plug-in loaded at its sample rate, its transport as the options say.
+struct Playback
+{
+    juce::AudioBuffer<float> input;
+    double sampleRate = 0.0;
+    std::unique_ptr<PluginHost> host;
+    juce::String error;
+    int exitCode = 0; // when there is no host: 1 for a bad input, 2 for a plug-in that did not load
+};
+
+Playback startPlayback (const Options& inputOptions, const Options& options)
+{
+    Playback playback;
+    playback.error = inputSignal (inputOptions, playback.input, playback.sampleRate);
+
+    if (playback.error.isNotEmpty())
+    {
+        playback.exitCode = 1;
+        return playback;
+    }
+
+    playback.host = loadHost (options, playback.sampleRate, playback.error);
+
+    if (playback.host == nullptr)
+    {
+        playback.exitCode = 2;
+        return playback;
+    }
+
+    playback.host->getPlayHead().setTempo (options.tempo);
+    playback.host->getPlayHead().setPlaying (options.playing);
+    return playback;
+}
+
 int render (const Options& options)
 {
     if (options.outFile == juce::File())
         return std::cerr << "render needs --out\n", 1;
 
-    juce::AudioBuffer<float> input;
-    double sampleRate = 0.0;
+    auto playback = startPlayback (options, options);
 
-    if (const auto error = inputSignal (options, input, sampleRate); error.isNotEmpty())
-        return std::cerr << error << "\n", 1;
+    if (playback.host == nullptr)
+        return std::cerr << playback.error << "\n", playback.exitCode;
 
-    juce::String error;
-    auto host = loadHost (options, sampleRate, error);
-
-    if (host == nullptr)
-        return std::cerr << error << "\n", 2;
-
-    host->getPlayHead().setTempo (options.tempo);
-    host->getPlayHead().setPlaying (options.playing);
+    auto& host = playback.host;
+    const auto& input = playback.input;
+    const auto sampleRate = playback.sampleRate;
 
     const auto output = host->render (input);
 
@@ -300,21 +328,13 @@ int editor (const Options& options)
     inputOptions.noise = options.inFile == juce::File() && options.sineHz <= 0.0;
     inputOptions.seconds = 4.0; // looped
 
-    juce::AudioBuffer<float> input;
-    double sampleRate = 0.0;
+    auto playback = startPlayback (inputOptions, options);
 
-    if (const auto error = inputSignal (inputOptions, input, sampleRate); error.isNotEmpty())
-        return std::cerr << error << "\n", 1;
+    if (playback.host == nullptr)
+        return std::cerr << playback.error << "\n", playback.exitCode;
 
-    juce::String error;
-    auto host = loadHost (options, sampleRate, error);
-
-    if (host == nullptr)
-        return std::cerr << error << "\n", 2;
-
-    host->getPlayHead().setTempo (options.tempo);
-    host->getPlayHead().setPlaying (options.playing);
-
+    auto& host = playback.host;
+    const auto& input = playback.input;
     HostAudioThread audio (*host, input);
     audio.start();
 

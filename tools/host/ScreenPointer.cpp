@@ -34,8 +34,34 @@ bool ScreenPointer::run (const juce::StringArray& arguments)
     return ok;
 }
 
+std::optional<juce::Point<int>> ScreenPointer::position()
+{
+    juce::ChildProcess process;
+
+    if (!process.start (xdotool ({ "getmouselocation", "--shell" })))
+        return {};
+
+    // Lines of NAME=value: X, Y, SCREEN and WINDOW.
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (process.readAllProcessOutput()))
+        if (line.containsChar ('='))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false),
+                        line.fromFirstOccurrenceOf ("=", false, false));
+
+    if (!process.waitForProcessToFinish (5000) || process.getExitCode() != 0 || !values.containsKey ("X")
+        || !values.containsKey ("Y"))
+        return {};
+
+    return juce::Point<int> (values["X"].getIntValue(), values["Y"].getIntValue());
+}
+
 bool ScreenPointer::moveTo (juce::Point<int> p)
 {
+    // --sync waits until the pointer has moved, which it never does when it is there already.
+    if (position() == p)
+        return true;
+
     return run (xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }));
 }
 

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 // Real pointer input through the X server's XTest extension (driven by xdotool), in screen
 // coordinates. The events reach whichever window is under the pointer, exactly as a user's mouse
 // does, so they also reach the plug-in's own embedded window, which no host-side component sees.
@@ -19,6 +21,7 @@ public:
     // Whether xdotool can be run and a display is there.
     static bool isAvailable();
 
+    // Returns once the pointer is there (at once if it already is).
     bool moveTo (juce::Point<int> screenPosition);
     bool press (int button = 1);
     bool release (int button = 1);
@@ -28,6 +31,9 @@ public:
 
     // Press at from, move to to in even steps, release there.
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+
+    // Where the pointer is now; nothing if xdotool cannot tell.
+    static std::optional<juce::Point<int>> position();
 
 private:
     bool run (const juce::StringArray& arguments);
