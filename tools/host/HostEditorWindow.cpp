@@ -45,6 +45,7 @@ void keepGraphicsDriversLoaded()
 
 HostEditorWindow::HostEditorWindow (juce::AudioPluginInstance& instance, juce::Point<int> screenTopLeft)
     : frame (std::make_unique<Frame>())
+    , place (screenTopLeft)
 {
     frame->setOpaque (true);
     frame->setTopLeftPosition (screenTopLeft);
@@ -61,6 +62,7 @@ HostEditorWindow::HostEditorWindow (juce::AudioPluginInstance& instance, juce::P
     frame->setVisible (true);
     frame->toFront (false);
     settle (200);
+    keepInPlace();
 }
 
 HostEditorWindow::~HostEditorWindow()
@@ -85,21 +87,37 @@ juce::Rectangle<int> HostEditorWindow::getEditorScreenBounds() const
 
 void HostEditorWindow::settle (int milliseconds) { PluginHost::pumpMessages (milliseconds); }
 
-bool HostEditorWindow::waitUntilDrawn (int timeoutMilliseconds) const
+bool HostEditorWindow::keepInPlace()
+{
+    // The window manager places a window as it maps, and on a busy machine the window can end up
+    // elsewhere than asked for (with the framework's bounds following it there). Asking again puts
+    // it back.
+    if (frame->getScreenPosition() == place)
+        return true;
+
+    frame->setTopLeftPosition (place);
+    settle (50);
+    return frame->getScreenPosition() == place;
+}
+
+bool HostEditorWindow::waitUntilDrawn (int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
     for (;;)
     {
-        const auto image = grab();
-        auto black = 0, samples = 0;
+        if (keepInPlace())
+        {
+            const auto image = grab();
+            auto black = 0, samples = 0;
 
-        for (int y = 0; y < image.getHeight(); y += 8)
-            for (int x = 0; x < image.getWidth(); x += 8, ++samples)
-                black += image.getPixelAt (x, y) == juce::Colours::black ? 1 : 0;
+            for (int y = 0; y < image.getHeight(); y += 8)
+                for (int x = 0; x < image.getWidth(); x += 8, ++samples)
+                    black += image.getPixelAt (x, y) == juce::Colours::black ? 1 : 0;
 
-        if (samples > 0 && black * 100 < samples)
-            return true;
+            if (samples > 0 && black * 100 < samples)
+                return true;
+        }
 
         if (juce::Time::getMillisecondCounter() > end)
             return false;

@@ -27,9 +27,10 @@ public:
     // Lets the plug-in process its window events and paint for the given time.
     static void settle (int milliseconds);
 
-    // Runs the message loop until the plug-in has drawn its window (the screen over the editor is no
-    // longer the frame's black) or the time is up; returns whether it has.
-    bool waitUntilDrawn (int timeoutMilliseconds = 10000) const;
+    // Runs the message loop until the window is at its place and the plug-in has drawn it (the
+    // screen over the editor is no longer the frame's black) or the time is up; returns whether it
+    // has.
+    bool waitUntilDrawn (int timeoutMilliseconds = 10000);
 
     // What the screen shows over the editor now, in editor coordinates.
     juce::Image grab() const;
@@ -39,6 +40,10 @@ public:
     static juce::Image grabScreen (juce::Rectangle<int> screenArea);
 
 private:
+    // Moves the window back to its place if it is elsewhere; whether it is there now.
+    bool keepInPlace();
+
     std::unique_ptr<juce::Component> frame;
+    juce::Point<int> place;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
