@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the state restore with libFuzzer for a chosen time:
 #   bash scripts/fuzz.sh [seconds, default 600] [more libFuzzer options...]
-# Builds the "fuzz" preset (clang, ASan + UBSan), starts from the stored corpus (tests/fuzz/corpus)
-# and the inputs earlier runs found (build/fuzz/corpus), and stops at the first crash, hang (an input
-# running over 5 s), leak or sanitizer report, which it leaves in build/fuzz/findings. Inputs worth
-# keeping go into tests/fuzz/corpus (libFuzzer's -merge=1 picks the few that add coverage); the
-# StateCorpusReplay test then runs them in every build.
+# Builds the "fuzz" preset (clang, ASan + UBSan), starts from the stored inputs (tests/fuzz/corpus,
+# tests/fuzz/found) and what earlier runs found (build/fuzz/corpus), and stops at the first crash,
+# hang (an input running over 5 s), leak or sanitizer report, which it leaves in build/fuzz/findings.
+# To keep what runs found, add the inputs that reach new code to tests/fuzz/found:
+#   build/fuzz/tests/fuzz/vulmer_state_fuzzer -merge=1 tests/fuzz/found build/fuzz/corpus
+# The StateCorpusReplay test then runs them in every build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -27,7 +28,7 @@ findings="build/fuzz/findings"
 mkdir -p "$work" "$findings"
 
 # A state's text is limited to 64 KB; a little more lets the fuzzer cross that bound.
-build/fuzz/tests/fuzz/vulmer_state_fuzzer "$work" tests/fuzz/corpus \
+build/fuzz/tests/fuzz/vulmer_state_fuzzer "$work" tests/fuzz/corpus tests/fuzz/found \
     -dict=tests/fuzz/state.dict \
     -max_total_time="$seconds" \
     -max_len=70000 \
