@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/StateManager.h"
 #include "gui/AudioPluginAudioProcessorEditor.h"
+#include "gui/ControlGeometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,27 @@ void EditorPaint (benchmark::State& state)
     }
 }
 BENCHMARK (EditorPaint)->Unit (benchmark::kMillisecond);
+
+// The peer: the framework's generic editor for the same processor, one row per parameter, at the
+// editor's size and painted the same way.
+void PeerEditorPaint (benchmark::State& state)
+{
+    PluginProcessor processor;
+    juce::GenericAudioProcessorEditor editor (processor);
+    editor.setSize (ControlGeometry::Editor::width, ControlGeometry::Editor::height);
+    editor.setVisible (true);
+
+    juce::Image target (
+        juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (target);
+
+    for (auto _ : state)
+    {
+        editor.paintEntireComponent (g, false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (PeerEditorPaint)->Unit (benchmark::kMillisecond);
 
 void EditorVBlank (benchmark::State& state)
 {

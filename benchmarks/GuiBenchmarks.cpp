@@ -30,6 +30,30 @@ void KnobPaint (benchmark::State& state)
 }
 BENCHMARK (KnobPaint)->Args ({ 92, 132 })->Args ({ 182, 222 })->Unit (benchmark::kMicrosecond);
 
+// The peer: a stock rotary slider drawn by the default look and feel, painted the same way.
+void PeerKnobPaint (benchmark::State& state)
+{
+    const auto width = (int) state.range (0);
+    const auto height = (int) state.range (1);
+
+    juce::Slider knob (juce::Slider::Rotary, juce::Slider::NoTextBox);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (0.3, juce::dontSendNotification);
+    knob.setSize (width, height);
+
+    juce::Image target (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (target);
+
+    for (auto _ : state)
+    {
+        knob.paintEntireComponent (g, false);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetLabel ((juce::String (width) + " x " + juce::String (height)).toStdString());
+}
+BENCHMARK (PeerKnobPaint)->Args ({ 92, 132 })->Args ({ 182, 222 })->Unit (benchmark::kMicrosecond);
+
 // Each iteration tests a 16 x 16 grid of points spread over and around the control.
 void HitTest (benchmark::State& state)
 {

@@ -55,7 +55,31 @@ void RangeGraphicPaint (benchmark::State& state)
     for (auto _ : state)
         scene.paint (scene.highlight);
 }
+
+// The peer: a stock two-value slider drawn by the default look and feel at the control's place,
+// holding the same band on a logarithmic audio range.
+void PeerRangeControlPaint (benchmark::State& state)
+{
+    juce::Component editor;
+    juce::Slider slider (juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox);
+    juce::Image canvas (juce::Image::ARGB, layout::width, layout::height, true, juce::SoftwareImageType());
+
+    slider.setRange (20.0, 20000.0);
+    slider.setSkewFactorFromMidPoint (1000.0);
+    slider.setMinAndMaxValues (120.0, 6000.0, juce::dontSendNotification);
+    editor.setSize (layout::width, layout::height);
+    slider.setBounds (layout::rangeSlider);
+    editor.addAndMakeVisible (slider);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (canvas);
+        g.setOrigin (slider.getPosition());
+        slider.paint (g);
+    }
+}
 } // namespace
 
 BENCHMARK (RangeControlPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (RangeGraphicPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (PeerRangeControlPaint)->Unit (benchmark::kMicrosecond);

@@ -50,13 +50,19 @@ struct Context
     juce::OpenGLContext context;
 };
 
-void drawSceneFrames (benchmark::State& state, int vulms)
+// The peer's fragment shader: one flat colour, so a frame costs only the fixed work around the
+// scene (uniforms, the quad, the rasteriser's pass over the target and the wait for the driver).
+const char* const flatFragment = "#version 330 core\n"
+                                 "out vec4 fragColor;\n"
+                                 "void main() { fragColor = vec4 (0.2, 0.25, 0.3, 1.0); }\n";
+
+void drawSceneFrames (benchmark::State& state, const juce::String& fragment, int vulms)
 {
     const auto sources = OpenGLComponent::ShaderSources::embedded();
     juce::OpenGLShaderProgram program (*juce::OpenGLContext::getCurrentContext());
 
     if (!program.addShader (sources.vertex, GL_VERTEX_SHADER)
-        || !program.addShader (sources.fragment, GL_FRAGMENT_SHADER) || !program.link())
+        || !program.addShader (fragment, GL_FRAGMENT_SHADER) || !program.link())
     {
         state.SkipWithError (program.getLastError().toRawUTF8());
         return;
@@ -90,7 +96,7 @@ void drawSceneFrames (benchmark::State& state, int vulms)
     glUseProgram (0);
 }
 
-void VisualiserFrame (benchmark::State& state)
+void drawFramesOnRenderThread (benchmark::State& state, const juce::String& fragment, int vulms)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -99,11 +105,19 @@ void VisualiserFrame (benchmark::State& state)
     }
 
     Context gl;
-    const auto vulms = (int) state.range (0);
 
     // The benchmark loop runs on the render thread; nothing there needs the message thread.
-    gl.context.executeOnGLThread ([&] (juce::OpenGLContext&) { drawSceneFrames (state, vulms); }, true);
+    gl.context.executeOnGLThread ([&] (juce::OpenGLContext&) { drawSceneFrames (state, fragment, vulms); },
+                                  true);
 }
+
+void VisualiserFrame (benchmark::State& state)
+{
+    drawFramesOnRenderThread (
+        state, OpenGLComponent::ShaderSources::embedded().fragment, (int) state.range (0));
+}
+
+void PeerVisualiserFrame (benchmark::State& state) { drawFramesOnRenderThread (state, flatFragment, 0); }
 } // namespace
 
 BENCHMARK (VisualiserFrame)
@@ -112,3 +126,4 @@ BENCHMARK (VisualiserFrame)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+BENCHMARK (PeerVisualiserFrame)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
