@@ -10,62 +10,62 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
 
-    void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
-    }
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+}
 
-    void reportRealTimeFactor (benchmark::State& state)
-    {
-        state.SetItemsProcessed (state.iterations() * blockSize);
-        state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                           benchmark::Counter::kIsRate);
-    }
+void reportRealTimeFactor (benchmark::State& state)
+{
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                       benchmark::Counter::kIsRate);
+}
 } // namespace
 
 namespace
 {
-    // Runs the whole effect over the same noise block; when sweepMax is set, MAX is automated on
-    // every block (a slow up-and-down sweep), which keeps the combs' sweep limits gliding.
-    void runProcessor (benchmark::State& state, bool sweepMax)
+// Runs the whole effect over the same noise block; when sweepMax is set, MAX is automated on
+// every block (a slow up-and-down sweep), which keeps the combs' sweep limits gliding.
+void runProcessor (benchmark::State& state, bool sweepMax)
+{
+    PluginProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    auto& parameters = *processor.stateManager;
+    parameters.setParameterValue (VULMS, 5.0f);
+    parameters.setParameterValue (FEED, 0.5f);
+    parameters.setParameterValue (VULMAGE, 3.0f);
+
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    juce::Random random (1);
+    fillNoise (input, random);
+    juce::MidiBuffer midi;
+    int block = 0;
+
+    for (auto _ : state)
     {
-        PluginProcessor processor;
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        auto& parameters = *processor.stateManager;
-        parameters.setParameterValue (VULMS, 5.0f);
-        parameters.setParameterValue (FEED, 0.5f);
-        parameters.setParameterValue (VULMAGE, 3.0f);
-
-        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-        juce::Random random (1);
-        fillNoise (input, random);
-        juce::MidiBuffer midi;
-        int block = 0;
-
-        for (auto _ : state)
+        if (sweepMax)
         {
-            if (sweepMax)
-            {
-                state.PauseTiming();
-                const auto position = 0.5f + 0.45f * std::sin (0.01f * (float) block++);
-                parameters.getParameter (MAX)->setValueNotifyingHost (position);
-                state.ResumeTiming();
-            }
-
-            buffer.makeCopyOf (input, true);
-            processor.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            state.PauseTiming();
+            const auto position = 0.5f + 0.45f * std::sin (0.01f * (float) block++);
+            parameters.getParameter (MAX)->setValueNotifyingHost (position);
+            state.ResumeTiming();
         }
 
-        reportRealTimeFactor (state);
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+
+    reportRealTimeFactor (state);
+}
 } // namespace
 
 static void BM_VulmerProcessBlock (benchmark::State& state) { runProcessor (state, false); }
@@ -77,7 +77,7 @@ BENCHMARK (BM_VulmerProcessBlockSweepingMax)->Unit (benchmark::kMicrosecond);
 static void BM_FiveChorusPeer (benchmark::State& state)
 {
     std::array<juce::dsp::Chorus<float>, 5> choruses;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) blockSize, 2 };
     for (size_t k = 0; k < choruses.size(); ++k)
     {
         choruses[k].prepare (spec);
