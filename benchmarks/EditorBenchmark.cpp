@@ -3,6 +3,8 @@
 #include "gui/AudioPluginAudioProcessorEditor.h"
 #include "gui/ControlGeometry.h"
 
+#include "PaintLoop.h"
+
 #include <benchmark/benchmark.h>
 
 // The whole editor on the message thread: one full paint with JUCE's software renderer (the
@@ -17,15 +19,7 @@ void EditorPaint (benchmark::State& state)
     AudioPluginAudioProcessorEditor editor (processor);
     editor.setVisible (true);
 
-    juce::Image target (
-        juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-
-    for (auto _ : state)
-    {
-        editor.paintEntireComponent (g, false);
-        benchmark::ClobberMemory();
-    }
+    paintEveryIteration (state, editor, juce::Image::RGB);
 }
 BENCHMARK (EditorPaint)->Unit (benchmark::kMillisecond);
 
@@ -38,15 +32,7 @@ void PeerEditorPaint (benchmark::State& state)
     editor.setSize (ControlGeometry::Editor::width, ControlGeometry::Editor::height);
     editor.setVisible (true);
 
-    juce::Image target (
-        juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-
-    for (auto _ : state)
-    {
-        editor.paintEntireComponent (g, false);
-        benchmark::ClobberMemory();
-    }
+    paintEveryIteration (state, editor, juce::Image::RGB);
 }
 BENCHMARK (PeerEditorPaint)->Unit (benchmark::kMillisecond);
 

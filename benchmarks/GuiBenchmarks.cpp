@@ -1,6 +1,8 @@
 #include "core/PluginProcessor.h"
 #include "gui/ParameterSlider.h"
 
+#include "PaintLoop.h"
+
 #include <benchmark/benchmark.h>
 
 // Cost of the editor's controls on the message thread, with JUCE's software renderer: one knob
@@ -17,14 +19,7 @@ void KnobPaint (benchmark::State& state)
     ParameterSlider knob (processor.stateManager.get(), VULMS);
     knob.setSize (width, height);
 
-    juce::Image target (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-
-    for (auto _ : state)
-    {
-        knob.paintEntireComponent (g, false);
-        benchmark::ClobberMemory();
-    }
+    paintEveryIteration (state, knob);
 
     state.SetLabel ((juce::String (width) + " x " + juce::String (height)).toStdString());
 }
@@ -41,14 +36,7 @@ void PeerKnobPaint (benchmark::State& state)
     knob.setValue (0.3, juce::dontSendNotification);
     knob.setSize (width, height);
 
-    juce::Image target (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-
-    for (auto _ : state)
-    {
-        knob.paintEntireComponent (g, false);
-        benchmark::ClobberMemory();
-    }
+    paintEveryIteration (state, knob);
 
     state.SetLabel ((juce::String (width) + " x " + juce::String (height)).toStdString());
 }

@@ -44,7 +44,7 @@ private:
     void deferredRepaint();
 
     std::unique_ptr<OpenGLComponent> openGLComponent;
-    PluginProcessor& pluginProcessor;
+    [[maybe_unused]] PluginProcessor& pluginProcessor;
     StateManager* stateManager;
     std::unique_ptr<ParameterSlider> vulmsSlider;
     std::unique_ptr<ParameterSlider> feedSlider;

@@ -93,12 +93,12 @@ juce::AffineTransform faderRotation (float width, float height, float rotationDe
 //==============================================================================
 int shifterFrameFor (float sync, float shiftHz, float divisionIndex) noexcept
 {
-    const auto last = shifterFrameCount - 1;
+    constexpr int last = shifterFrameCount - 1;
     int fromTop;
 
     // Clamped while still a float: a value the host should never send (NaN, huge) must not reach an
     // int conversion. A NaN setting shows as the neutral one, no shift.
-    const auto toFrame = [last] (float f) { return f > 0.0f ? (f < (float) last ? (int) f : last) : 0; };
+    const auto toFrame = [] (float f) { return f > 0.0f ? (f < (float) last ? (int) f : last) : 0; };
 
     if (sync >= 0.5f)
     {

@@ -10,16 +10,6 @@
 
 namespace
 {
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (channel, i)))
-                return false;
-
-    return true;
-}
-
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int fromSample)
 {
     auto result = 0.0f;
@@ -95,7 +85,7 @@ TEST (HostAudioEngine, DefaultsKeepLoudNoiseWithinFullScale)
     const auto input = TestSignals::whiteNoise (2, 48000, 4.0f);
     const auto output = host->render (input);
 
-    ASSERT_TRUE (allFinite (output));
+    ASSERT_TRUE (hosttest::allFinite (output));
     // While the wet amount glides from its initial half to full, the output is a blend of the
     // dry input and the saturated wet signal; once it has settled only the wet signal is left.
     EXPECT_LE (worstExcess (output, input, 1.0f, 1.0f, 0), 1e-4f);
@@ -116,7 +106,7 @@ TEST (HostAudio, DryWetZeroSettlesToTheDryInput)
     const auto input = TestSignals::whiteNoise (2, 48000, 0.5f);
     const auto output = host->render (input);
 
-    ASSERT_TRUE (allFinite (output));
+    ASSERT_TRUE (hosttest::allFinite (output));
     EXPECT_LE (maxDifference (output, input, settledAfter), 1e-6f);
 }
 
@@ -145,7 +135,7 @@ TEST (HostAudio, DisabledInputBusStillGivesFiniteOutput)
     const auto input = TestSignals::whiteNoise (2, 24000, 0.5f);
     const auto output = host->render (input);
 
-    ASSERT_TRUE (allFinite (output));
+    ASSERT_TRUE (hosttest::allFinite (output));
     EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.0f);
 }
 
@@ -199,7 +189,7 @@ TEST_P (HostAudioExtremes, StayFiniteAtEveryBlockSize)
                 output.copyFrom (channel, start, block, channel, 0, length);
         }
 
-        ASSERT_TRUE (allFinite (output));
+        ASSERT_TRUE (hosttest::allFinite (output));
         EXPECT_LE (worstExcess (output, input, 1.0f, 0.0f, 0), 1e-4f);
     }
 }

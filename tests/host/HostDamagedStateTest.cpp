@@ -30,21 +30,11 @@ juce::String repeated (const char* text, int times)
     return result;
 }
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (channel, i)))
-                return false;
-
-    return true;
-}
-
 // A few blocks of loud noise through the plug-in; true if every output sample is finite.
 bool rendersFinite (PluginHost& host)
 {
     auto buffer = TestSignals::whiteNoise (2, host.getBlockSize() * 4, 1.0f);
-    return allFinite (host.render (buffer));
+    return hosttest::allFinite (host.render (buffer));
 }
 
 std::unique_ptr<juce::XmlElement> currentState (PluginHost& host)
