@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/QueuedWindowEvents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -65,6 +67,7 @@ private:
     juce::Image background;
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     juce::HyperlinkButton linkButton;
+    QueuedWindowEvents queuedWindowEvents;
     bool paintedOnce = false;
 
     // Seconds on the monotonic clock; shared by every editor of the module, zero at load so that

@@ -2,6 +2,8 @@
 
 #include "host/TestSignals.h"
 
+#include <algorithm>
+
 namespace hosttest
 {
 EditorSession::EditorSession (juce::Point<int> screenTopLeft)
@@ -50,7 +52,6 @@ void EditorSession::reopenEditor()
     window.reset();
     window = std::make_unique<HostEditorWindow> (host->getInstance(), topLeft);
     window->waitUntilDrawn();
-    settle();
 }
 
 float EditorSession::valueOf (const juce::String& parameterId) const
@@ -69,29 +70,45 @@ juce::Point<int> EditorSession::toScreen (juce::Point<int> editorPosition) const
     return window->getEditorScreenBounds().getTopLeft() + editorPosition;
 }
 
-bool EditorSession::click (juce::Point<int> p) { return afterPointer (pointer.click (toScreen (p))); }
+bool EditorSession::click (juce::Point<int> p, int button) { return pointer.click (toScreen (p), button); }
 
-bool EditorSession::doubleClick (juce::Point<int> p)
-{
-    return afterPointer (pointer.doubleClick (toScreen (p)));
-}
+bool EditorSession::doubleClick (juce::Point<int> p) { return pointer.doubleClick (toScreen (p)); }
 
 bool EditorSession::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
-    return afterPointer (pointer.drag (toScreen (from), toScreen (to), steps));
-}
-
-bool EditorSession::afterPointer (bool sent)
-{
-    // On a loaded machine the plug-in may still be working through the events: a release it has not
-    // handled yet leaves its gesture open.
-    for (int waited = 0; waited < 3000 && gestures->hasOpenGesture(); waited += 20)
-        settle (20);
-
-    return sent;
+    return pointer.drag (toScreen (from), toScreen (to), steps);
 }
 
 bool EditorSession::moveTo (juce::Point<int> p) { return pointer.moveTo (toScreen (p)); }
+
+bool EditorSession::waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMilliseconds)
+            return false;
+
+        settle (10);
+    }
+
+    return true;
+}
+
+bool EditorSession::waitForGestureEnds (int ends)
+{
+    return waitUntil (
+        [this, ends]
+        {
+            const auto events = gestures->getEvents();
+            const auto heard =
+                std::count_if (events.begin(),
+                               events.end(),
+                               [] (const auto& e) { return e.kind == HostGestureRecorder::Kind::end; });
+            return heard >= ends && gestures->gesturesArePaired();
+        });
+}
 
 void EditorSession::settle (int milliseconds) { HostEditorWindow::settle (milliseconds); }
 

@@ -6,6 +6,7 @@
 #include "host/HostGestureRecorder.h"
 #include "host/ScreenPointer.h"
 
+#include <functional>
 #include <memory>
 
 namespace hosttest
@@ -36,22 +37,32 @@ public:
     float valueOf (const juce::String& parameterId) const;
     int indexOf (const juce::String& parameterId) const;
 
-    // Real pointer input at editor coordinates; each step lets the plug-in handle it, and each call
-    // returns once the plug-in has closed the gestures the input opened.
-    bool click (juce::Point<int> editorPosition);
+    // Real pointer input at editor coordinates. Each call returns once the X server has the input;
+    // the plug-in handles it as the host's message loop runs, so a test waits for what the input
+    // changes (waitUntil, waitForGestureEnds).
+    bool click (juce::Point<int> editorPosition, int button = 1);
     bool doubleClick (juce::Point<int> editorPosition);
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
     bool moveTo (juce::Point<int> editorPosition);
 
-    // Lets the plug-in handle its messages and paint (at least two of its vertical blanks).
-    void settle (int milliseconds = 100);
+    // Runs the message loop until the condition holds or the time is up; whether it holds. The
+    // time is only a bound for a test that would otherwise hang: it is many times what the slowest
+    // machine needs.
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
+
+    // Runs the message loop until the host has heard at least this many gesture ends since the
+    // gestures were last cleared, with every gesture that began ended; whether it has.
+    bool waitForGestureEnds (int ends);
+
+    // Runs the message loop for the given time: for time that has to pass (between clicks that must
+    // not make a double-click), never to wait for an effect.
+    void settle (int milliseconds);
 
     // What the screen shows of the editor now.
     juce::Image grab();
 
 private:
     juce::Point<int> toScreen (juce::Point<int> editorPosition) const;
-    bool afterPointer (bool sent);
 
     juce::Point<int> topLeft;
     juce::String error;

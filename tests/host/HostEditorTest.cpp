@@ -88,6 +88,8 @@ TEST (HostEditor, OpensAndClosesFiftyTimesWhileAudioRunsAndAutomationArrives)
 
 namespace
 {
+const juce::Point<int> feedKnob{ 338, 400 }; // the middle of the FEED knob's disc
+
 struct Press
 {
     const char* what;
@@ -130,7 +132,7 @@ TEST (HostEditor, PressesWhereControlsOverlapReachTheControlUnderThePointer)
 {
     // clang-format off
     const Press presses[] = {
-        { "FEED knob inside the range control's rectangle",  { 338, 400 }, { 0, -60 },   { "FEED" },       true,  { "FEED" } },
+        { "FEED knob inside the range control's rectangle",  feedKnob,   { 0, -60 },   { "FEED" },       true,  { "FEED" } },
         { "range track over the SYNC toggle's top rows",     { 480, 386 }, { -40, -20 }, { "MIN", "MAX" }, true,  { "MIN", "MAX" } },
         { "range graphic over the SYNC toggle's top rows",   { 420, 386 }, {},           {},               false, {} },
         { "DRYWET knob inside the VULMAGE faders' rectangle", { 754, 230 }, { 0, 60 },   { "DRYWET" },     true,  { "DRYWET" } },
@@ -153,7 +155,30 @@ TEST (HostEditor, PressesWhereControlsOverlapReachTheControlUnderThePointer)
         else
             ASSERT_TRUE (session.drag (press.at, press.at + press.dragBy));
 
-        session.settle (100);
+        if (press.gestures.empty())
+        {
+            // A press that does nothing gives nothing to wait for. A right-click on the FEED knob,
+            // which is at its default, sets nothing new but is heard as a gesture; it comes after
+            // the press in the same stream of window events, so once it is heard the press has
+            // been handled too.
+            ASSERT_NEAR (session.valueOf ("FEED"), 0.5f, 1.0e-6f);
+            ASSERT_TRUE (session.click (feedKnob, 3));
+            ASSERT_TRUE (session.waitForGestureEnds (1)) << session.getGestures().describe();
+
+            const auto events = session.getGestures().getEvents();
+            EXPECT_TRUE (std::all_of (events.begin(),
+                                      events.end(),
+                                      [&] (const auto& e)
+                                      { return e.parameterIndex == session.indexOf ("FEED"); }))
+                << session.getGestures().describe();
+            session.getGestures().clear();
+        }
+        else
+        {
+            ASSERT_TRUE (session.waitForGestureEnds ((int) press.gestures.size()))
+                << session.getGestures().describe();
+        }
+
         const auto after = valuesOf (session);
 
         auto changed = false;
@@ -185,7 +210,8 @@ TEST (HostEditor, PressesWhereControlsOverlapReachTheControlUnderThePointer)
         for (const auto& [id, value] : before)
             session.getHost().setNormalised (id, value);
 
-        session.settle (300);
+        // Far enough from this press that the next does not make a double-click with it.
+        session.settle (600);
     }
 }
 
@@ -201,7 +227,7 @@ TEST (HostEditor, DoubleClickOnAKnobResetsItInAGestureOfItsOwn)
 
     const Knob knobs[] = {
         { "VULMS", { 181, 231 }, 1.0f, 0.4f },
-        { "FEED", { 338, 400 }, 0.9f, 0.5f },
+        { "FEED", feedKnob, 0.9f, 0.5f },
         { "DRYWET", { 754, 230 }, 0.2f, 1.0f },
     };
 
@@ -211,11 +237,11 @@ TEST (HostEditor, DoubleClickOnAKnobResetsItInAGestureOfItsOwn)
     {
         SCOPED_TRACE (knob.id);
         session.getHost().setNormalised (knob.id, knob.awayFromDefault);
-        session.settle (100);
         session.getGestures().clear();
 
+        // Two clicks, each a gesture, and the double-click's reset, a gesture of its own.
         ASSERT_TRUE (session.doubleClick (knob.centre));
-        session.settle (100);
+        EXPECT_TRUE (session.waitForGestureEnds (3)) << session.getGestures().describe();
 
         EXPECT_NEAR (session.valueOf (knob.id), knob.defaultValue, 1.0e-6f);
         EXPECT_EQ (startedGestures (session), std::set<juce::String>{ knob.id });
@@ -243,30 +269,29 @@ TEST (HostEditor, AutomatedFeedTurnsTheKnobOnScreen)
     // the window, the resampled background may differ in its last bits.
     const juce::Rectangle<int> knob (296, 338, 84, 84);
 
-    const auto atDefault = session.grab().getClippedImage (knob).createCopy();
+    const auto onScreen = knob + session.getWindow().getEditorScreenBounds().getPosition();
+    const auto atDefault = HostEditorWindow::grabScreen (onScreen);
 
-    for (const auto& [value, expectSame] : { std::pair<float, bool>{ 1.0f, false }, { 0.5f, true } })
+    const auto differingPixels = [&]
     {
-        ASSERT_TRUE (session.getAudio().automate (session.indexOf ("FEED"), value));
-        ASSERT_TRUE (session.getAudio().waitForBlocks (2));
-        session.settle (100);
-
-        const auto shown = session.grab().getClippedImage (knob).createCopy();
+        const auto shown = HostEditorWindow::grabScreen (onScreen);
         auto differing = 0;
 
         for (int y = 0; y < knob.getHeight(); ++y)
             for (int x = 0; x < knob.getWidth(); ++x)
                 differing += differs (shown.getPixelAt (x, y), atDefault.getPixelAt (x, y)) ? 1 : 0;
 
-        if (expectSame)
-        {
-            EXPECT_EQ (differing, 0);
-        }
-        else
-        {
-            EXPECT_GT (differing, knob.getWidth() * knob.getHeight() / 50);
-        }
-    }
+        return differing;
+    };
+
+    ASSERT_TRUE (session.getAudio().automate (session.indexOf ("FEED"), 1.0f));
+    EXPECT_TRUE (
+        session.waitUntil ([&] { return differingPixels() > knob.getWidth() * knob.getHeight() / 50; }))
+        << differingPixels() << " pixels differ";
+
+    ASSERT_TRUE (session.getAudio().automate (session.indexOf ("FEED"), 0.5f));
+    EXPECT_TRUE (session.waitUntil ([&] { return differingPixels() == 0; }))
+        << differingPixels() << " pixels differ";
 }
 
 // The lit band between the range thumbs follows the range from the moment the editor opens, not
@@ -285,12 +310,11 @@ TEST (HostEditor, RangeGraphicLightsOnlyTheRangeOnceOpened)
     { return (int) image.getPixelAt (p.x, p.y).getGreen(); };
     auto image = session.grab();
 
-    for (int waited = 0; waited < 5000 && green (image, belowMin) >= 80; waited += 50)
-    {
-        session.settle (50);
-        image = session.grab();
-    }
-
-    EXPECT_LT (green (image, belowMin), 80);
+    EXPECT_TRUE (session.waitUntil (
+        [&]
+        {
+            image = session.grab();
+            return green (image, belowMin) < 80;
+        }));
     EXPECT_GT (green (image, betweenThumbs), 120);
 }

@@ -20,26 +20,6 @@ int count (const std::vector<HostGestureRecorder::Event>& events, HostGestureRec
 
     return n;
 }
-
-// The X server hands the pointer's events over some time after they were sent: waits until the host
-// has heard the release close both gestures, then a little longer for anything that should not come.
-bool waitForBothEnds (hosttest::EditorSession& session)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (juce::Time::getMillisecondCounter() - start < 5000)
-    {
-        if (count (session.getGestures().getEvents(), HostGestureRecorder::Kind::end) >= 2)
-        {
-            session.settle (500);
-            return true;
-        }
-
-        session.settle (20);
-    }
-
-    return false;
-}
 } // namespace
 
 TEST (HostRangeControl, ThumbDragsPairTheGesturesOfBothSweepLimits)
@@ -65,7 +45,7 @@ TEST (HostRangeControl, ThumbDragsPairTheGesturesOfBothSweepLimits)
         const auto staying = session.valueOf (c.stays);
 
         ASSERT_TRUE (session.drag (c.from, c.to));
-        ASSERT_TRUE (waitForBothEnds (session)) << gestures.describe();
+        ASSERT_TRUE (session.waitForGestureEnds (2)) << gestures.describe();
 
         EXPECT_NE (moving, session.valueOf (c.moves));
         EXPECT_EQ (staying, session.valueOf (c.stays));

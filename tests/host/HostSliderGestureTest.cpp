@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
+#include <utility>
 
 // The editor's knobs, fader and toggles driven with real pointer events while audio runs, checked
 // by what the host hears: every edit bracketed by a change gesture of its own parameter, and no
@@ -35,31 +35,6 @@ juce::String shapeOf (const std::vector<HostGestureRecorder::Event>& events)
     }
 
     return shape;
-}
-
-// Lets the plug-in catch up until the host has heard the given number of gesture ends and no gesture
-// is open: on a busy machine the X server hands the pointer's events over some time after xdotool
-// has sent them.
-bool waitForEnds (hosttest::EditorSession& session, int ends)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (juce::Time::getMillisecondCounter() - start < 5000)
-    {
-        const auto events = session.getGestures().getEvents();
-        const auto heard =
-            std::count_if (events.begin(), events.end(), [] (const auto& e) { return e.kind == Kind::end; });
-
-        if (heard >= ends && session.getGestures().gesturesArePaired())
-        {
-            session.settle(); // anything the control should not have sent would arrive meanwhile
-            return true;
-        }
-
-        session.settle (20);
-    }
-
-    return false;
 }
 
 struct Path
@@ -127,7 +102,8 @@ TEST (HostSliderGestures, EveryPathPairsItsGestures)
 
         session.getGestures().clear();
         ASSERT_TRUE (path.drive (session, pointer, origin)) << path.name;
-        EXPECT_TRUE (waitForEnds (session, path.shape.length() - path.shape.removeCharacters ("e").length()))
+        EXPECT_TRUE (
+            session.waitForGestureEnds (path.shape.length() - path.shape.removeCharacters ("e").length()))
             << path.name << ": " << session.getGestures().describe();
 
         EXPECT_NEAR (path.after, session.valueOf (path.parameterId), 1.0e-4f) << path.name;
@@ -157,15 +133,11 @@ TEST (HostSliderGestures, ClosingTheEditorInTheMiddleOfADragEndsTheGesture)
         ASSERT_TRUE (pointer.moveTo (origin + at) && pointer.press());
         ASSERT_TRUE (pointer.moveTo (origin + at + juce::Point<int> (10, -10)));
 
-        for (int waited = 0; waited < 5000 && session.getGestures().getEvents().empty(); waited += 20)
-            session.settle (20);
+        ASSERT_TRUE (session.waitUntil ([&] { return session.getGestures().hasOpenGesture(); }))
+            << name << ": the press did not arrive";
 
-        session.settle();
-        ASSERT_FALSE (session.getGestures().getEvents().empty()) << name << ": the press did not arrive";
-        EXPECT_FALSE (session.getGestures().gesturesArePaired()) << name << ": nothing open mid-drag";
-
+        // The editor's going ends what it opened, there and then.
         session.closeEditor();
-        session.settle();
         EXPECT_TRUE (session.getGestures().gesturesArePaired())
             << name << ": " << session.getGestures().describe();
 
@@ -174,7 +146,7 @@ TEST (HostSliderGestures, ClosingTheEditorInTheMiddleOfADragEndsTheGesture)
         session.reopenEditor();
         session.getGestures().clear();
         ASSERT_TRUE (session.drag (feedKnob, feedKnob + juce::Point<int> (0, 16)));
-        EXPECT_TRUE (waitForEnds (session, 1)) << name << ": " << session.getGestures().describe();
+        EXPECT_TRUE (session.waitForGestureEnds (1)) << name << ": " << session.getGestures().describe();
         EXPECT_EQ (juce::String ("bce"), shapeOf (session.getGestures().getEvents())) << name;
     }
 }

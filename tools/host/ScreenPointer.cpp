@@ -17,40 +17,54 @@ juce::StringArray xdotool (std::initializer_list<juce::String> arguments)
 
 bool ScreenPointer::isAvailable()
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        return false;
-
-    juce::ChildProcess process;
-    return process.start (xdotool ({ "getmouselocation" }), 0) && process.waitForProcessToFinish (5000)
-           && process.getExitCode() == 0;
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && run (xdotool ({ "getmouselocation" }));
 }
 
-bool ScreenPointer::run (const juce::StringArray& arguments)
+bool ScreenPointer::run (const juce::StringArray& arguments, juce::String* output)
 {
+    // Far more than any of these commands takes, even on a starved machine.
+    constexpr juce::uint32 timeoutMs = 20000;
+
     juce::ChildProcess process;
-    const auto ok =
-        process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
-    PluginHost::pumpMessages (settleTime);
-    return ok;
+
+    if (!process.start (arguments, output != nullptr ? juce::ChildProcess::wantStdOut : 0))
+        return false;
+
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (process.isRunning() && juce::Time::getMillisecondCounter() - start < timeoutMs)
+        PluginHost::pumpMessages (1);
+
+    if (process.isRunning())
+    {
+        process.kill();
+        return false;
+    }
+
+    // The output of these commands is a line or two, well within the pipe's buffer.
+    if (output != nullptr)
+        *output = process.readAllProcessOutput();
+
+    return process.getExitCode() == 0;
 }
 
 std::optional<juce::Point<int>> ScreenPointer::position()
 {
-    juce::ChildProcess process;
+    juce::String output;
 
-    if (!process.start (xdotool ({ "getmouselocation", "--shell" })))
+    if (!run (xdotool ({ "getmouselocation", "--shell" }), &output))
         return {};
 
     // Lines of NAME=value: X, Y, SCREEN and WINDOW.
     juce::StringPairArray values;
 
-    for (const auto& line : juce::StringArray::fromLines (process.readAllProcessOutput()))
+    for (const auto& line : juce::StringArray::fromLines (output))
         if (line.containsChar ('='))
             values.set (line.upToFirstOccurrenceOf ("=", false, false),
                         line.fromFirstOccurrenceOf ("=", false, false));
 
-    if (!process.waitForProcessToFinish (5000) || process.getExitCode() != 0 || !values.containsKey ("X")
-        || !values.containsKey ("Y"))
+    if (!values.containsKey ("X") || !values.containsKey ("Y"))
         return {};
 
     return juce::Point<int> (values["X"].getIntValue(), values["Y"].getIntValue());

@@ -8,16 +8,13 @@
 // Real pointer input through the X server's XTest extension (driven by xdotool), in screen
 // coordinates. The events reach whichever window is under the pointer, exactly as a user's mouse
 // does, so they also reach the plug-in's own embedded window, which no host-side component sees.
-// After each step the host's message loop runs for a moment so that the plug-in (whose window
-// events the hosting dispatches on the host's message thread) handles the event before the next.
+// The plug-in's window events are dispatched by the host's message loop, so while xdotool runs the
+// loop keeps running, as a host's does while a user moves the mouse. Each call returns once the X
+// server has taken the input (xdotool's connection closes with a round trip); when the plug-in has
+// handled it is for the caller to wait for, by what it changes.
 class ScreenPointer
 {
 public:
-    explicit ScreenPointer (int settleMilliseconds = 40)
-        : settleTime (settleMilliseconds)
-    {
-    }
-
     // Whether xdotool can be run and a display is there.
     static bool isAvailable();
 
@@ -36,7 +33,6 @@ public:
     static std::optional<juce::Point<int>> position();
 
 private:
-    bool run (const juce::StringArray& arguments);
-
-    int settleTime;
+    // Runs xdotool with the message loop running meanwhile; whether it succeeded, and its output.
+    static bool run (const juce::StringArray& arguments, juce::String* output = nullptr);
 };
