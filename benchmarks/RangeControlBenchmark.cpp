@@ -56,6 +56,29 @@ void RangeGraphicPaint (benchmark::State& state)
         scene.paint (scene.highlight);
 }
 
+// The hit tests the framework runs for every pointer movement over the control: each iteration tests
+// a 16 x 16 grid of points spread over and around it.
+void RangeControlHitTest (benchmark::State& state)
+{
+    RangeScene scene;
+    const auto bounds = scene.slider.getLocalBounds().expanded (20);
+    const auto stepX = bounds.getWidth() / 16;
+    const auto stepY = bounds.getHeight() / 16;
+
+    for (auto _ : state)
+    {
+        int hits = 0;
+
+        for (int y = bounds.getY(); y < bounds.getBottom(); y += stepY)
+            for (int x = bounds.getX(); x < bounds.getRight(); x += stepX)
+                hits += scene.slider.hitTest (x, y) ? 1 : 0;
+
+        benchmark::DoNotOptimize (hits);
+    }
+
+    state.SetItemsProcessed (state.iterations() * 17 * 17);
+}
+
 // The peer: a stock two-value slider drawn by the default look and feel at the control's place,
 // holding the same band on a logarithmic audio range.
 void PeerRangeControlPaint (benchmark::State& state)
@@ -82,4 +105,5 @@ void PeerRangeControlPaint (benchmark::State& state)
 
 BENCHMARK (RangeControlPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (RangeGraphicPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RangeControlHitTest)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PeerRangeControlPaint)->Unit (benchmark::kMicrosecond);
