@@ -57,8 +57,8 @@ struct RepaintRecorder : juce::CachedComponentImage
 
 struct EditorTest : ::testing::Test
 {
-    // Every editor schedules a late repaint when it opens; letting it come keeps the framework's
-    // pending one-shot timer from outliving the test.
+    // A delayed repaint that a test asked for is let come, which keeps the framework's pending
+    // one-shot timer from outliving the test.
     ~EditorTest() override { guitest::pumpMessages (150); }
 
     PluginProcessor processor;
