@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 // Paint cost of the range control and of its lit-track overlay, each at its place in an editor-sized
-// picture with the software renderer. The control rebuilds its arc, its band and its hit area on every
-// paint; the overlay clips the lit track by that band.
+// picture with the software renderer. The control draws its two thumbs; the overlay clips the lit track
+// by the band between them, which is rebuilt only when the thumbs move.
 namespace
 {
 namespace layout = ControlGeometry::Editor;
@@ -29,7 +29,7 @@ struct RangeScene
         slider.setBounds (layout::rangeSlider);
         editor.addAndMakeVisible (highlight);
         editor.addAndMakeVisible (slider);
-        paint (slider); // the overlay clips by the band of the control's last paint
+        paint (slider); // the control takes clicks once it has been drawn
     }
 
     void paint (juce::Component& c)
@@ -54,6 +54,39 @@ void RangeGraphicPaint (benchmark::State& state)
 
     for (auto _ : state)
         scene.paint (scene.highlight);
+}
+
+// The hit tests the framework runs for every pointer movement over the control: each iteration tests
+// a 16 x 16 grid of points spread over and around it, with the range still or moved by automation
+// before each grid (the hit area then follows it once).
+void RangeControlHitTest (benchmark::State& state)
+{
+    RangeScene scene;
+    const auto moving = state.range (0) != 0;
+    const auto bounds = scene.slider.getLocalBounds().expanded (20);
+    const auto stepX = bounds.getWidth() / 16;
+    const auto stepY = bounds.getHeight() / 16;
+    auto lowHz = 120.0f;
+
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            lowHz = lowHz < 200.0f ? lowHz + 1.0f : 120.0f;
+            scene.processor.stateManager->setParameterValue (MIN, lowHz);
+        }
+
+        int hits = 0;
+
+        for (int y = bounds.getY(); y < bounds.getBottom(); y += stepY)
+            for (int x = bounds.getX(); x < bounds.getRight(); x += stepX)
+                hits += scene.slider.hitTest (x, y) ? 1 : 0;
+
+        benchmark::DoNotOptimize (hits);
+    }
+
+    state.SetItemsProcessed (state.iterations() * 17 * 17);
+    state.SetLabel (moving ? "range moving" : "range still");
 }
 
 // The peer: a stock two-value slider drawn by the default look and feel at the control's place,
@@ -82,4 +115,5 @@ void PeerRangeControlPaint (benchmark::State& state)
 
 BENCHMARK (RangeControlPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (RangeGraphicPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RangeControlHitTest)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PeerRangeControlPaint)->Unit (benchmark::kMicrosecond);

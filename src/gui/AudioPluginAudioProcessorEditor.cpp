@@ -107,26 +107,12 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (PluginProcesso
     vblankAttachment = std::make_unique<juce::VBlankAttachment> (this, [this] { updateOnVBlank(); });
 
     addAndMakeVisible (linkButton);
-
-    // The range graphic is clipped by the band the range control leaves behind when it paints, and
-    // it is painted before the control: in the first pass it would show the whole track and keep
-    // showing it until something repaints that area. The same late repaint as after a range reset
-    // brings it in line.
-    scheduleRepaint();
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor() = default;
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The late repaint of the opening only helps if it comes after the first paint, and a host may
-    // show the editor long after opening it; the first paint asks for one of its own.
-    if (!paintedOnce)
-    {
-        paintedOnce = true;
-        scheduleRepaint();
-    }
-
     // The picture is opaque and covers the whole window, so nothing is filled beneath it.
     g.setOpacity (1.0f);
 

@@ -33,8 +33,7 @@ public:
     /** The per-frame update, run on the message thread at every vertical blank of the display. */
     void updateOnVBlank();
 
-    /** Repaints the whole editor 100 ms from now (after a range reset, so that the range graphic
-        catches up with the band the range control draws in the paint pass after the reset). */
+    /** Repaints the whole editor 100 ms from now; the range control asks for it after a reset. */
     void scheduleRepaint();
 
     /** Visualiser frames are triggered at most once per 1/60 s over all editors of the module
@@ -68,7 +67,6 @@ private:
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     juce::HyperlinkButton linkButton;
     QueuedWindowEvents queuedWindowEvents;
-    bool paintedOnce = false;
 
     // Seconds on the monotonic clock; shared by every editor of the module, zero at load so that
     // the first update triggers a frame. Touched on the message thread only.

@@ -3,7 +3,6 @@
 #include "VulmerImages.h"
 #include "core/ParameterTable.h"
 #include "core/StateManager.h"
-#include "gui/HeldMouseButtons.h"
 #include "gui/ValuePopup.h"
 
 #include <cmath>
@@ -35,6 +34,7 @@ DualSlider::DualSlider (StateManager* stateManagerToUse, int minParameterIndex, 
     : minIndex (minParameterIndex)
     , maxIndex (maxParameterIndex)
     , stateManager (stateManagerToUse)
+    , gestures (*stateManagerToUse, minParameterIndex, maxParameterIndex)
 {
     setOpaque (false);
     thumbImage =
@@ -47,14 +47,6 @@ DualSlider::~DualSlider()
 {
     stateManager->removeRepaintListener ((int) minIndex, this);
     stateManager->removeRepaintListener ((int) maxIndex, this);
-
-    if (gesturesOpen)
-    {
-        stateManager->endParameterGesture ((int) minIndex);
-        stateManager->endParameterGesture ((int) maxIndex);
-        HeldMouseButtons::forget();
-    }
-
     maxPopup.reset();
     minPopup.reset();
 }
@@ -74,7 +66,7 @@ juce::AffineTransform DualSlider::getArcTransform() const
 
 juce::Path DualSlider::getRangePathInParent() const
 {
-    juce::Path path (rangePath);
+    juce::Path path (shownPaths().range);
     path.applyTransform (getArcTransform());
     path.applyTransform (juce::AffineTransform::translation ((float) getX(), (float) getY()));
     return path;
@@ -101,6 +93,43 @@ float DualSlider::positionOf (juce::int64 index) const noexcept
         hz = ParameterTable::parameterDefaults[(size_t) index];
 
     return frequencyToPosition (juce::jlimit (range.start, range.end, hz));
+}
+
+std::pair<float, float> DualSlider::shownPositions() const noexcept
+{
+    const auto lower = (draggingMin || draggingRange) && visualMinPosition >= 0.0f ? visualMinPosition
+                                                                                   : positionOf (minIndex);
+    const auto upper = (draggingMax || draggingRange) && visualMaxPosition >= 0.0f ? visualMaxPosition
+                                                                                   : positionOf (maxIndex);
+    return { lower, upper };
+}
+
+const DualSlider::Paths& DualSlider::shownPaths() const
+{
+    const auto [lower, upper] = shownPositions();
+
+    if (lower == paths.lowerPosition && upper == paths.upperPosition && getWidth() == paths.width
+        && getHeight() == paths.height)
+        return paths;
+
+    const auto arc = geo::makeDrawingTrackArc (getWidth(), getHeight());
+    const auto lowerThumb = arc.pointAtPosition (lower);
+    const auto upperThumb = arc.pointAtPosition (upper);
+
+    juce::Path centreLine;
+    arc.pathBetween (lowerThumb.x, upperThumb.x, centreLine);
+    geo::strokeBand (centreLine, geo::rangeBandWidth, paths.range);
+    geo::strokeBand (centreLine, geo::rangeHitBandWidth, paths.hit);
+
+    for (auto thumb : { lowerThumb, upperThumb })
+        paths.hit.addEllipse (thumb.x - 30.0f, thumb.y - 30.0f, 60.0f, 60.0f);
+
+    paths.hit.setUsingNonZeroWinding (true);
+    paths.lowerPosition = lower;
+    paths.upperPosition = upper;
+    paths.width = getWidth();
+    paths.height = getHeight();
+    return paths;
 }
 
 //==============================================================================
@@ -134,9 +163,7 @@ void DualSlider::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::Mou
 
 void DualSlider::mouseDown (const juce::MouseEvent& e)
 {
-    stateManager->beginParameterGesture ((int) minIndex);
-    stateManager->beginParameterGesture ((int) maxIndex);
-    gesturesOpen = true;
+    gestures.beginPress();
 
     const auto q = toTrackFrame (e.position);
     const auto arc = makeTrackFrameArc();
@@ -182,7 +209,7 @@ void DualSlider::mouseDrag (const juce::MouseEvent& e)
 {
     // A drag without a press of ours is the framework catching up with a button it thinks still held
     // from a closed window.
-    if (!gesturesOpen)
+    if (!gestures.isHeld())
         return;
 
     if (hitTest (e.x, e.y))
@@ -247,8 +274,13 @@ void DualSlider::mouseDrag (const juce::MouseEvent& e)
 void DualSlider::mouseUp (const juce::MouseEvent&)
 {
     // Only a release of our own press ends the gestures: a host must never see an end without a begin.
-    if (!gesturesOpen)
+    if (!gestures.isHeld())
         return;
+
+    // The thumbs go back from where the drag put them to the parameters' snapped values, and the band
+    // and the hit area with them.
+    if (draggingMin || draggingMax || draggingRange)
+        repaint();
 
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
@@ -268,19 +300,18 @@ void DualSlider::mouseUp (const juce::MouseEvent&)
         }
     }
 
-    stateManager->endParameterGesture ((int) minIndex);
-    stateManager->endParameterGesture ((int) maxIndex);
-    gesturesOpen = false;
+    gestures.endPress();
 }
 
 void DualSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    stateManager->beginParameterGesture ((int) minIndex);
-    stateManager->beginParameterGesture ((int) maxIndex);
-    stateManager->setParameterValue ((int) minIndex, ParameterTable::parameterDefaults[(size_t) minIndex]);
-    stateManager->setParameterValue ((int) maxIndex, ParameterTable::parameterDefaults[(size_t) maxIndex]);
-    stateManager->endParameterGesture ((int) minIndex);
-    stateManager->endParameterGesture ((int) maxIndex);
+    gestures.performEdit (
+        [this]
+        {
+            for (auto index : { minIndex, maxIndex })
+                stateManager->setParameterValue ((int) index,
+                                                 ParameterTable::parameterDefaults[(size_t) index]);
+        });
 
     if (onChange)
         onChange();
@@ -288,17 +319,18 @@ void DualSlider::mouseDoubleClick (const juce::MouseEvent&)
 
 bool DualSlider::hitTest (int x, int y)
 {
+    if (!drawn)
+        return false;
+
     const auto point = juce::Point<float> ((float) x, (float) y).transformedBy (getArcTransform().inverted());
-    return hitPath.contains (point, 1.0f);
+    return shownPaths().hit.contains (point, 1.0f);
 }
 
 //==============================================================================
 void DualSlider::paint (juce::Graphics& g)
 {
-    const auto pMin = positionOf (minIndex);
-    const auto pMax = positionOf (maxIndex);
-    const auto lower = (draggingMin || draggingRange) && visualMinPosition >= 0.0f ? visualMinPosition : pMin;
-    const auto upper = (draggingMax || draggingRange) && visualMaxPosition >= 0.0f ? visualMaxPosition : pMax;
+    drawn = true;
+    const auto [lower, upper] = shownPositions();
 
     drawSlider (g,
                 lower,
@@ -324,20 +356,12 @@ void DualSlider::drawSlider (juce::Graphics& g,
         geo::fitAndRotate ({ x, y, width, height }, geo::drawingSagittaFraction, geo::drawingAngle);
     g.addTransform (transform);
 
-    const auto x1 = arc.xAtPosition (lowerPosition);
-    const auto y1 = arc.yAt (x1);
-    const auto x2 = arc.xAtPosition (upperPosition);
-    const auto y2 = arc.yAt (x2);
-
-    juce::Path arcPath;
-    arc.pathBetween (x1, x2, arcPath);
-    geo::strokeBand (arcPath, geo::rangeBandWidth, rangePath);
-
     // A control squeezed to nothing has a transform without an inverse; there is nothing to show.
     if (thumbImage.isValid() && !transform.isSingularity())
     {
-        for (auto [tx, ty] : { std::pair{ x1, y1 }, std::pair{ x2, y2 } })
+        for (auto position : { lowerPosition, upperPosition })
         {
+            const auto [tx, ty] = arc.pointAtPosition (position);
             juce::Graphics::ScopedSaveState thumbState (g);
             g.addTransform (juce::AffineTransform::rotation (arc.tangentAngleAt (tx), tx, ty));
             g.drawImage (thumbImage,
@@ -351,9 +375,4 @@ void DualSlider::drawSlider (juce::Graphics& g,
                          thumbImage.getHeight());
         }
     }
-
-    geo::strokeBand (arcPath, geo::rangeHitBandWidth, hitPath);
-    hitPath.addEllipse (x1 - 30.0f, y1 - 30.0f, 60.0f, 60.0f);
-    hitPath.addEllipse (x2 - 30.0f, y2 - 30.0f, 60.0f, 60.0f);
-    hitPath.setUsingNonZeroWinding (true);
 }

@@ -63,7 +63,7 @@ void Image::paintRange (juce::Graphics& g)
     auto band = rangeSlider->getRangePathInParent();
     band.applyTransform (juce::AffineTransform::translation ((float) -getX(), (float) -getY()));
 
-    // Before the control's first paint there is no band yet: the whole track shows.
+    // A range control that gives no band at all leaves the whole track lit.
     if (band.isEmpty())
     {
         drawWhole();

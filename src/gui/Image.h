@@ -8,10 +8,9 @@ class StateManager;
 /*  An overlay that lights part of the background artwork: the STEREO tab or the SYNC button while
     its switch is on, or the stretch of the range control's track between its thumbs.
 
-    The range graphic is the whole lit track, clipped to the band the range control left behind at its
-    last paint; before that control has painted once the whole track shows. The overlay reads what it
-    shows when it paints, registers for nothing (the control it lies in redraws it) and keeps the
-    framework's hit test.
+    The range graphic is the whole lit track, clipped to the band between the thumbs that the range
+    control shows at that moment. The overlay reads what it shows when it paints, registers for nothing
+    (the control it lies in redraws it) and keeps the framework's hit test.
 
     It shares its name with juce::Image; inside this class the pictures are spelled juce::Image.
 */

@@ -4,7 +4,6 @@
 #include "core/ParameterTable.h"
 #include "core/StateManager.h"
 #include "gui/ControlGeometry.h"
-#include "gui/HeldMouseButtons.h"
 
 #include <cmath>
 
@@ -22,6 +21,7 @@ ParameterSlider::ParameterSlider (StateManager* sm, int parameterIndex)
     , stateManager (sm)
     , rotation (geo::faderRotationDegrees)
     , curvature (geo::faderCurvature)
+    , gestures (*sm, parameterIndex)
 {
     setName (ParameterTable::parameterShortNames[(size_t) index]);
     setOpaque (false);
@@ -30,18 +30,7 @@ ParameterSlider::ParameterSlider (StateManager* sm, int parameterIndex)
     stateManager->addRepaintListener (index, this);
 }
 
-ParameterSlider::~ParameterSlider()
-{
-    stateManager->removeRepaintListener (index, this);
-
-    if (openPressGestures > 0)
-    {
-        for (; openPressGestures > 0; --openPressGestures)
-            stateManager->endParameterGesture (index);
-
-        HeldMouseButtons::forget();
-    }
-}
+ParameterSlider::~ParameterSlider() { stateManager->removeRepaintListener (index, this); }
 
 void ParameterSlider::setParameterIndex (int newIndex)
 {
@@ -51,6 +40,7 @@ void ParameterSlider::setParameterIndex (int newIndex)
     // The repaint list holds a plain pointer: leaving the old list keeps it from outliving the slider.
     stateManager->removeRepaintListener (index, this);
     index = newIndex;
+    gestures.setParameter (index);
     setName (ParameterTable::parameterShortNames[(size_t) index]);
     stateManager->addRepaintListener (index, this);
 }
@@ -112,8 +102,7 @@ void ParameterSlider::mouseExit (const juce::MouseEvent&)
 
 void ParameterSlider::mouseDown (const juce::MouseEvent& e)
 {
-    stateManager->beginParameterGesture (index);
-    ++openPressGestures;
+    gestures.beginPress();
 
     if (e.mods.isRightButtonDown())
     {
@@ -143,7 +132,7 @@ void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
 {
     // The right button resets at its press; dragging it on does nothing more. A drag without a press
     // of ours is the framework catching up with a button it thinks still held from a closed window.
-    if (style == InvisibleToggle || e.mods.isRightButtonDown() || openPressGestures == 0)
+    if (style == InvisibleToggle || e.mods.isRightButtonDown() || !gestures.isHeld())
         return;
 
     const auto position = e.getPosition();
@@ -170,10 +159,8 @@ void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
 void ParameterSlider::mouseUp (const juce::MouseEvent&)
 {
     // Only a release of our own press ends a gesture: a host must never see an end without a begin.
-    if (openPressGestures == 0)
+    if (!gestures.isHeld())
         return;
-
-    --openPressGestures;
 
     if (popup != nullptr)
     {
@@ -182,7 +169,7 @@ void ParameterSlider::mouseUp (const juce::MouseEvent&)
     }
 
     setMouseCursor (juce::MouseCursor::NormalCursor);
-    stateManager->endParameterGesture (index);
+    gestures.endPress();
 }
 
 void ParameterSlider::mouseDoubleClick (const juce::MouseEvent& e)
@@ -190,9 +177,9 @@ void ParameterSlider::mouseDoubleClick (const juce::MouseEvent& e)
     if (style == InvisibleToggle)
         return;
 
-    stateManager->beginParameterGesture (index);
-    stateManager->setParameterValue (index, ParameterTable::parameterDefaults[(size_t) index]);
-    stateManager->endParameterGesture (index);
+    gestures.performEdit (
+        [this]
+        { stateManager->setParameterValue (index, ParameterTable::parameterDefaults[(size_t) index]); });
     lastMouse = e.getPosition();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/GestureGuard.h"
 #include "gui/ValuePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,10 +74,8 @@ private:
     const float rotation;
     const float curvature;
 
-    // Presses whose gesture is still open. A slider destroyed in the middle of a drag (the editor
-    // closed under the pointer) gets no release, so the destructor ends these for it: a host must
-    // never be left inside a gesture.
-    int openPressGestures = 0;
+    // The parameter's gesture, open while any press on the slider is held.
+    GestureGuard gestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterSlider)
 };

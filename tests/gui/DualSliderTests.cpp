@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -367,24 +368,73 @@ TEST_F (RangeControl, UpperThumbDraggedToTheRightEndShows20000Hz)
 
 TEST_F (RangeControl, PressThatGrabsNothingStillPairsItsGesturesAndSetsNothing)
 {
-    // The band was painted for one range; automation has moved the range far away since, and the
-    // control has not been repainted yet: the press lands on the old band, far from both thumbs.
     setRange (100.0f, 400.0f);
-    state.setParameterValue (MIN, 5000.0f);
-    state.setParameterValue (MAX, 8000.0f);
-    host = std::make_unique<HostLog> (processor, state);
 
-    const auto press = pointerAtHz (200.0f);
-    ASSERT_TRUE (slider.hitTest ((int) press.x, (int) press.y));
-    mouse->press (slider, press);
+    // The hit disc round a thumb lies a few units from the circle within which a press grabs that
+    // thumb: left of the lower thumb, at the disc's edge, a press reaches the control yet is too far
+    // from both thumbs, and outside the range, to grab anything.
+    const auto pLow = DualSlider::frequencyToPosition (100.0f);
+    const auto pHigh = DualSlider::frequencyToPosition (400.0f);
+    const auto grabsNothing = [&] (juce::Point<float> p)
+    {
+        const auto q = (p - margin).transformedBy (arcTransform.inverted());
+        const auto t = trackFrame.positionAt (q.x);
+        return q.getDistanceFrom (trackFrame.pointAtPosition (pLow)) > 35.5f
+               && q.getDistanceFrom (trackFrame.pointAtPosition (pHigh)) > 35.5f && t < pLow - 0.01f;
+    };
+
+    std::optional<juce::Point<float>> press;
+    const auto lowerThumb = pointerAt (pLow).toInt();
+
+    for (int y = lowerThumb.y - 40; y <= lowerThumb.y + 40 && !press; ++y)
+        for (int x = lowerThumb.x - 40; x <= lowerThumb.x && !press; ++x)
+            if (slider.hitTest (x, y) && grabsNothing ({ (float) x, (float) y }))
+                press = juce::Point<float> ((float) x, (float) y);
+
+    ASSERT_TRUE (press.has_value());
+    mouse->press (slider, *press);
     EXPECT_EQ (0, popupCount());
     mouse->drag (slider, pointerAtHz (300.0f));
     mouse->drag (slider, pointerAtHz (50.0f));
     mouse->release (slider, pointerAtHz (50.0f));
 
-    EXPECT_EQ (5000.0f, low());
-    EXPECT_EQ (8000.0f, high());
+    EXPECT_EQ (100.0f, low());
+    EXPECT_EQ (400.0f, high());
     EXPECT_EQ (juce::StringArray ({ "begin MIN", "begin MAX", "end MIN", "end MAX" }), host->events);
+}
+
+// A pen and a mouse on the control at once (two touches are the same): every press holds both limits,
+// and the host hears one gesture of each from the first press until the last press lets go.
+TEST_F (RangeControl, OverlappingPressesOfTwoSourcesHoldOneGesturePerLimitUntilTheLastLetsGo)
+{
+    for (auto penLetsGoFirst : { false, true })
+    {
+        SCOPED_TRACE (penLetsGoFirst ? "the pen lets go first" : "the mouse lets go first");
+        setRange (100.0f, 5000.0f);
+        guitest::PeerMouse pen (*window, juce::MouseInputSource::InputSourceType::pen);
+
+        mouse->press (slider, pointerAtHz (100.0f));
+        pen.press (slider, pointerAtHz (5000.0f));
+        pen.drag (slider, pointerAtHz (4000.0f));
+        EXPECT_LT (high(), 5000.0f);
+
+        auto& first = penLetsGoFirst ? pen : *mouse;
+        auto& last = penLetsGoFirst ? *mouse : pen;
+        first.release (slider, pointerAtHz (100.0f));
+        EXPECT_EQ (0, host->count ("end MIN") + host->count ("end MAX"))
+            << "ended while a press still holds the limits";
+
+        last.drag (slider, pointerAtHz (3000.0f));
+        last.release (slider, pointerAtHz (3000.0f));
+
+        EXPECT_EQ (0, popupCount());
+        host->expectPaired();
+
+        for (auto event : { "begin MIN", "begin MAX", "end MIN", "end MAX" })
+            EXPECT_EQ (1, host->count (event)) << event;
+
+        nextGesture();
+    }
 }
 
 TEST_F (RangeControl, ReleaseKeepsTheUpperFrequencyOffTheBottom)
@@ -488,21 +538,29 @@ TEST (RangeControlStacked, PointsOutsideTheHitAreaFallThroughAndAnUnpaintedContr
 
     window.settle (doubleClickGap);
 
+    // The range is set before each click as automation sets it, with no paint in between: the hit
+    // area follows the thumbs from the values, not from what the control painted last.
     struct Case
     {
         const char* what;
+        float low, high;
         juce::Point<float> at;
         bool reachesControl;
     };
 
-    for (auto c : { Case{ "lower thumb", pointerAtHz (100.0f), true },
-                    Case{ "upper thumb", pointerAtHz (5000.0f), true },
-                    Case{ "band", pointerAtHz (700.0f), true },
-                    Case{ "corner", { 5.0f, 5.0f }, false },
-                    Case{ "far above the band", pointerAtHz (700.0f, -60.0f), false },
-                    Case{ "below the middle", { 210.0f, 260.0f }, false },
-                    Case{ "track beyond the upper thumb", pointerAtHz (15000.0f), false } })
+    for (auto c :
+         { Case{ "lower thumb", 100.0f, 5000.0f, pointerAtHz (100.0f), true },
+           Case{ "upper thumb", 100.0f, 5000.0f, pointerAtHz (5000.0f), true },
+           Case{ "band", 100.0f, 5000.0f, pointerAtHz (700.0f), true },
+           Case{ "corner", 100.0f, 5000.0f, { 5.0f, 5.0f }, false },
+           Case{ "far above the band", 100.0f, 5000.0f, pointerAtHz (700.0f, -60.0f), false },
+           Case{ "below the middle", 100.0f, 5000.0f, { 210.0f, 260.0f }, false },
+           Case{ "track beyond the upper thumb", 100.0f, 5000.0f, pointerAtHz (15000.0f), false },
+           Case{ "where the band was before automation", 8000.0f, 15000.0f, pointerAtHz (700.0f), false },
+           Case{ "upper thumb moved by automation", 8000.0f, 15000.0f, pointerAtHz (15000.0f), true } })
     {
+        state.setParameterValue (MIN, c.low);
+        state.setParameterValue (MAX, c.high);
         const auto before = stack.beneath.presses;
         mouse.click (stack, c.at);
         EXPECT_EQ (c.reachesControl, stack.beneath.presses == before) << c.what;

@@ -57,8 +57,8 @@ struct RepaintRecorder : juce::CachedComponentImage
 
 struct EditorTest : ::testing::Test
 {
-    // Every editor schedules a late repaint when it opens; letting it come keeps the framework's
-    // pending one-shot timer from outliving the test.
+    // A delayed repaint that a test asked for is let come, which keeps the framework's pending
+    // one-shot timer from outliving the test.
     ~EditorTest() override { guitest::pumpMessages (150); }
 
     PluginProcessor processor;
@@ -355,7 +355,6 @@ TEST_F (EditorTest, DelayedRepaintRepaintsTheWholeEditorOnceAndNeverAClosedOne)
     closing->scheduleRepaint();
     closing.reset();
 
-    // The editor's own late repaint after opening comes first.
     auto waitForEntireRepaints = [&log] (int count)
     {
         for (int ms = 0; ms < 3000 && log->entire < count; ms += 10)
@@ -365,9 +364,6 @@ TEST_F (EditorTest, DelayedRepaintRepaintsTheWholeEditorOnceAndNeverAClosedOne)
     };
 
     *log = {};
-    ASSERT_EQ (waitForEntireRepaints (1), 1);
-
-    *log = {};
     editor->scheduleRepaint();
     EXPECT_EQ (log->entire, 0) << "repainted at once, not later";
 
@@ -375,35 +371,6 @@ TEST_F (EditorTest, DelayedRepaintRepaintsTheWholeEditorOnceAndNeverAClosedOne)
     guitest::pumpMessages (200);
     EXPECT_EQ (log->entire, 1);
     EXPECT_TRUE (log->areas.empty());
-}
-
-// The range graphic is painted before the band that clips it exists, so the first paint needs a
-// late repaint after it, also when the host shows the editor long after opening it.
-TEST_F (EditorTest, FirstPaintIsFollowedByALateRepaintHoweverLateItComes)
-{
-    auto log = std::make_shared<RepaintLog>();
-    auto editor = openOffScreen (log);
-
-    const auto entireRepaintsWithin = [&log] (int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 10)
-            guitest::pumpMessages (10);
-
-        return log->entire;
-    };
-
-    ASSERT_GE (entireRepaintsWithin (500), 1) << "the late repaint of the opening";
-
-    juce::Image picture (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
-    juce::Graphics g (picture);
-
-    for (const auto& [pass, expected] : { std::pair{ "first paint", 1 }, { "second paint", 0 } })
-    {
-        *log = {};
-        editor->paint (g);
-        EXPECT_EQ (0, log->entire) << pass << ": repainted at once, not later";
-        EXPECT_EQ (expected, entireRepaintsWithin (500)) << pass;
-    }
 }
 
 TEST (EditorVisualiserTrigger, AtMostOneFramePerSixtiethOfASecondOverAllBlanks)

@@ -134,7 +134,7 @@ void PeerMouse::send (juce::Component& c, juce::Point<float> position, juce::Mod
     const auto mods = buttons.withFlags (heldKeys.getRawFlags());
     juce::ModifierKeys::currentModifiers = mods;
 
-    testWindow.getPeer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+    testWindow.getPeer().handleMouseEvent (sourceType,
                                            inWindow,
                                            mods,
                                            juce::MouseInputSource::defaultPressure,

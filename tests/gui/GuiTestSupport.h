@@ -40,12 +40,16 @@ private:
 
 // A mouse for one window. Positions are in the coordinates of the component passed to each call;
 // every event goes to the window's peer with the buttons and keys held at that moment, so hit tests,
-// cursors, drags and double-clicks behave exactly as with a real pointer.
+// cursors, drags and double-clicks behave exactly as with a real pointer. A pen or a touch is the same
+// with another kind of input source; each has a pointer of its own, as a real one does.
 class PeerMouse
 {
 public:
-    explicit PeerMouse (TestWindow& window)
+    explicit PeerMouse (
+        TestWindow& window,
+        juce::MouseInputSource::InputSourceType source = juce::MouseInputSource::InputSourceType::mouse)
         : testWindow (window)
+        , sourceType (source)
     {
     }
 
@@ -69,6 +73,7 @@ private:
     void send (juce::Component& c, juce::Point<float> position, juce::ModifierKeys buttons);
 
     TestWindow& testWindow;
+    juce::MouseInputSource::InputSourceType sourceType;
     juce::ModifierKeys heldKeys;
     juce::ModifierKeys heldButtons;
     juce::int64 time = 0;

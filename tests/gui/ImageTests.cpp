@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 using guitest::samePixels;
@@ -136,21 +139,46 @@ TEST (OverlayImage, RangeGraphicIsLitOnlyBetweenTheThumbs)
     }
 }
 
-TEST (OverlayImage, RangeGraphicShowsTheWholeTrackWithoutABandToClipBy)
+// The overlay is painted before the range control; what it lights must not wait for that control's
+// paint. Each range is set as automation sets it and only the overlay is drawn.
+TEST (OverlayImage, RangeGraphicFollowsTheRangeWithoutTheRangeControlPainting)
 {
     PluginProcessor processor;
     auto& state = *processor.stateManager;
-    state.setParameterValue (MIN, 60.0f);
-    state.setParameterValue (MAX, 2000.0f);
     const auto lit = picture (VulmerImages::range_highlight_png, VulmerImages::range_highlight_pngSize);
-
-    // A range control that has not painted yet, and no range control at all.
     RangeStack stack (state);
+
+    struct Case
+    {
+        float low, high;
+    };
+
+    for (auto c : { Case{ 60.0f, 2000.0f }, Case{ 1000.0f, 15000.0f }, Case{ 15000.0f, 1000.0f } })
+    {
+        state.setParameterValue (MIN, c.low);
+        state.setParameterValue (MAX, c.high);
+        const auto shown = snapshotOf (stack.highlight);
+        const auto a = DualSlider::frequencyToPosition (std::min (c.low, c.high));
+        const auto b = DualSlider::frequencyToPosition (std::max (c.low, c.high));
+
+        // Clear of the band's ends by more than half the band's width.
+        for (auto position : { 0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f })
+        {
+            if (std::abs (position - a) < 0.06f || std::abs (position - b) < 0.06f)
+                continue;
+
+            const auto at = tubeAt (position);
+            const auto inside = a < position && position < b;
+            EXPECT_EQ (inside ? lit.getPixelAt (at.x, at.y) : juce::Colours::transparentBlack,
+                       shown.getPixelAt (at.x, at.y))
+                << c.low << " .. " << c.high << " at " << position;
+        }
+    }
+
+    // Without a range control the whole lit track shows.
     Image unattached (&state, Image::rangeGraphic, nullptr);
     unattached.setBounds (layout::rangeImage);
-
-    for (auto* overlay : { &stack.highlight, &unattached })
-        EXPECT_TRUE (samePixels (lit, snapshotOf (*overlay)));
+    EXPECT_TRUE (samePixels (lit, snapshotOf (unattached)));
 }
 
 //==============================================================================

@@ -362,4 +362,74 @@ TEST_F (SliderTest, DestroyedInTheMiddleOfAPressEndsItsGesture)
         EXPECT_TRUE (host.isBalanced());
     }
 }
+
+// A pen and a mouse on one control at once (two touches are the same): every press holds the
+// parameter, and the host hears one gesture from the first press until the last press lets go, or
+// until the control goes with both still held.
+TEST_F (SliderTest, OverlappingPressesOfTwoSourcesHoldOneGestureUntilTheLastLetsGo)
+{
+    enum Ending
+    {
+        mouseFirst,
+        penFirst,
+        destroyed
+    };
+
+    struct Case
+    {
+        const char* what;
+        int index;
+        Style style;
+        juce::Rectangle<int> bounds;
+        juce::Point<float> at;
+        Ending ending;
+    };
+
+    for (auto c :
+         { Case{ "knob, the mouse lets go first",
+                 FEED,
+                 Style::FilmstripKnob,
+                 smallKnob,
+                 knobCentre,
+                 mouseFirst },
+           Case{ "knob, the pen lets go first", FEED, Style::FilmstripKnob, smallKnob, knobCentre, penFirst },
+           Case{ "toggle", STEREO, Style::InvisibleToggle, toggle, toggleCentre, mouseFirst },
+           Case{ "knob closed under both", FEED, Style::FilmstripKnob, smallKnob, knobCentre, destroyed } })
+    {
+        SCOPED_TRACE (c.what);
+        SliderOnScreen screen (state, c.index, c.style, c.bounds);
+        guitest::PeerMouse pen (*screen.window, juce::MouseInputSource::InputSourceType::pen);
+        auto& slider = *screen.slider;
+        const auto beside = c.at + juce::Point<float> (4.0f, 0.0f);
+        host.events.clear();
+
+        screen.mouse->press (slider, c.at);
+        pen.press (slider, beside);
+        pen.drag (slider, beside + juce::Point<float> (10.0f, 0.0f));
+
+        if (c.ending == destroyed)
+        {
+            screen.slider.reset();
+
+            // The hands lift afterwards, over what lay beneath the control.
+            screen.mouse->release (*screen.stage, c.at);
+            pen.release (*screen.stage, beside);
+        }
+        else
+        {
+            auto& first = c.ending == penFirst ? pen : *screen.mouse;
+            auto& last = c.ending == penFirst ? *screen.mouse : pen;
+            first.release (slider, c.at);
+            EXPECT_EQ (0, host.count (HostLog::end)) << "ended while a press still holds the parameter";
+
+            last.drag (slider, beside + juce::Point<float> (20.0f, 0.0f));
+            last.release (slider, beside);
+            EXPECT_EQ (0, popupCount (slider));
+        }
+
+        EXPECT_EQ (1, host.count (HostLog::begin));
+        EXPECT_EQ (1, host.count (HostLog::end));
+        EXPECT_TRUE (host.isBalanced());
+    }
+}
 } // namespace

@@ -37,8 +37,8 @@ EditorSession::~EditorSession()
     if (audio != nullptr)
         audio->stop();
 
-    // The plug-in's editor leaves a late repaint behind when it closes soon after opening; it is
-    // allowed to come before the plug-in is unloaded.
+    // The plug-in's editor may leave a delayed repaint behind (after a range reset); it is allowed to
+    // come before the plug-in is unloaded.
     window.reset();
     settle (150);
     gestures.reset();

@@ -303,8 +303,7 @@ TEST (HostEditor, RangeGraphicLightsOnlyTheRangeOnceOpened)
     ASSERT_TRUE (session.getHost().setFromText ("MAX", "6000"));
     session.reopenEditor();
 
-    // The editor's late repaint after its first paint brings the graphic in line; on a busy machine
-    // it takes its time.
+    // On a busy machine the plug-in's first frame may take its time.
     const juce::Point<int> belowMin (340, 262), betweenThumbs (590, 355);
     const auto green = [] (const juce::Image& image, juce::Point<int> p)
     { return (int) image.getPixelAt (p.x, p.y).getGreen(); };
