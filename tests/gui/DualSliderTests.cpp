@@ -1,3 +1,4 @@
+#include "HostGestureRecorder.h"
 #include "core/PluginProcessor.h"
 #include "gui/ControlGeometry.h"
 #include "gui/DualSlider.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -24,99 +26,53 @@ const juce::Point<float> margin{ 20.0f, 20.0f };
 // Long enough that the next press does not make a double-click with the last one.
 constexpr int doubleClickGap = 450;
 
-// What a host sees of the two parameters: gestures and value changes, in order.
-struct HostLog : juce::AudioProcessorListener
+using Kind = HostGestureRecorder::Kind;
+
+// What the host heard in the words of these tests ("begin MIN", "set MAX", "end MIN"), value changes
+// left out unless asked for.
+juce::StringArray named (const HostGestureRecorder& host, StateManager& state, bool withChanges = true)
 {
-    HostLog (PluginProcessor& p, StateManager& state)
-        : processor (p)
-    {
-        for (auto index : { MIN, MAX })
-            names[state.getParameter (index)->getParameterIndex()] = index == MIN ? "MIN" : "MAX";
+    juce::StringArray result;
 
-        processor.addListener (this);
-    }
-    ~HostLog() override { processor.removeListener (this); }
+    for (const auto& e : host.getEvents())
+    {
+        if (e.kind == Kind::change && !withChanges)
+            continue;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
-    {
-        add ("set ", index);
-        values.push_back (normalised);
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        add ("begin ", index);
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        add ("end ", index);
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    void add (const char* what, int index)
-    {
-        if (names.count (index) != 0)
-            events.add (what + names[index]);
+        const auto* parameter = e.parameterIndex == state.getParameter (MIN)->getParameterIndex() ? "MIN"
+                                : e.parameterIndex == state.getParameter (MAX)->getParameterIndex()
+                                    ? "MAX"
+                                    : "another";
+        result.add (juce::String (e.kind == Kind::begin ? "begin "
+                                  : e.kind == Kind::end ? "end "
+                                                        : "set ")
+                    + parameter);
     }
 
-    juce::StringArray gestures() const
+    return result;
+}
+
+int count (const HostGestureRecorder& host, StateManager& state, const juce::String& event)
+{
+    const auto events = named (host, state);
+    return (int) std::count (events.begin(), events.end(), event);
+}
+
+// Paired as a host requires, and the two limits in step: every press opens MIN then MAX and every
+// release closes them in the same order.
+void expectPaired (const HostGestureRecorder& host, StateManager& state)
+{
+    EXPECT_TRUE (host.gesturesArePaired()) << host.pairingFault();
+    const auto gestures = named (host, state, false);
+
+    for (int i = 0; i < gestures.size(); ++i)
     {
-        juce::StringArray result;
-
-        for (const auto& e : events)
-            if (!e.startsWith ("set"))
-                result.add (e);
-
-        return result;
-    }
-
-    int count (const juce::String& event) const
-    {
-        int n = 0;
-
-        for (const auto& e : events)
-            n += e == event ? 1 : 0;
-
-        return n;
-    }
-
-    // Every press opens MIN then MAX and every release closes them in the same order; nothing is set
-    // while no gesture is open.
-    void expectPaired() const
-    {
-        bool open = false;
-
-        for (int i = 0; i < events.size(); ++i)
+        if (gestures[i].endsWith ("MIN"))
         {
-            const auto& e = events[i];
-
-            if (e == "begin MIN")
-            {
-                EXPECT_FALSE (open) << "nested gesture at event " << i;
-                EXPECT_EQ (juce::String ("begin MAX"), events[i + 1]) << i;
-                open = true;
-                ++i;
-            }
-            else if (e == "end MIN")
-            {
-                EXPECT_TRUE (open) << "end without begin at event " << i;
-                EXPECT_EQ (juce::String ("end MAX"), events[i + 1]) << i;
-                open = false;
-                ++i;
-            }
-            else
-            {
-                EXPECT_TRUE (open) << e << " outside a gesture at event " << i;
-            }
+            EXPECT_EQ (gestures[i].replace ("MIN", "MAX"), gestures[i + 1]) << "event " << i;
         }
-
-        EXPECT_FALSE (open) << "a gesture is still open";
     }
-
-    PluginProcessor& processor;
-    std::map<int, juce::String> names;
-    juce::StringArray events;
-    std::vector<float> values; // normalised, as sent to the host
-};
+}
 
 // The track in the coordinates where the press and the drag measure the pointer, and the mapping
 // back to control coordinates: where to put the pointer to land on a track position.
@@ -142,7 +98,7 @@ struct RangeControl : ::testing::Test
     DualSlider slider{ &state, MIN, MAX };
     std::unique_ptr<guitest::TestWindow> window;
     std::unique_ptr<guitest::PeerMouse> mouse;
-    std::unique_ptr<HostLog> host;
+    std::unique_ptr<HostGestureRecorder> host;
 
     void SetUp() override
     {
@@ -159,7 +115,7 @@ struct RangeControl : ::testing::Test
         state.setParameterValue (MAX, highHz);
         slider.repaint();
         window->settle();
-        host = std::make_unique<HostLog> (processor, state);
+        host = std::make_unique<HostGestureRecorder> (processor);
     }
 
     void nextGesture() { window->settle (doubleClickGap); }
@@ -266,8 +222,8 @@ TEST_F (RangeControl, PressChoosesLowerUpperRangeOrNothingAndDragsOnlyThat)
         EXPECT_EQ (c.grab != upper, lowMoved);
         EXPECT_EQ (c.grab != lower, highMoved);
         EXPECT_EQ (0, popupCount());
-        host->expectPaired();
-        EXPECT_EQ (1, host->count ("begin MIN"));
+        expectPaired (*host, state);
+        EXPECT_EQ (1, count (*host, state, "begin MIN"));
         nextGesture();
     }
 }
@@ -318,7 +274,7 @@ TEST_F (RangeControl, ThumbsStopAtEachOtherAndTheRangeKeepsItsWidthAtBothEnds)
         EXPECT_NEAR (c.expectedLow, low(), c.expectedLow * 2.0e-5f + 0.01f);
         EXPECT_NEAR (c.expectedHigh, high(), c.expectedHigh * 2.0e-5f + 0.01f);
         mouse->release (slider, pointerAt (c.dragTo));
-        host->expectPaired();
+        expectPaired (*host, state);
         nextGesture();
     }
 }
@@ -363,7 +319,7 @@ TEST_F (RangeControl, UpperThumbDraggedToTheRightEndShows20000Hz)
     EXPECT_TRUE (samePixels (referencePopup ("20000 Hz"), snapshotOf (*popup)));
 
     mouse->release (slider, pointerAt (1.2f));
-    host->expectPaired();
+    expectPaired (*host, state);
 }
 
 TEST_F (RangeControl, PressThatGrabsNothingStillPairsItsGesturesAndSetsNothing)
@@ -400,7 +356,7 @@ TEST_F (RangeControl, PressThatGrabsNothingStillPairsItsGesturesAndSetsNothing)
 
     EXPECT_EQ (100.0f, low());
     EXPECT_EQ (400.0f, high());
-    EXPECT_EQ (juce::StringArray ({ "begin MIN", "begin MAX", "end MIN", "end MAX" }), host->events);
+    EXPECT_EQ (juce::StringArray ({ "begin MIN", "begin MAX", "end MIN", "end MAX" }), named (*host, state));
 }
 
 // A pen and a mouse on the control at once (two touches are the same): every press holds both limits,
@@ -421,17 +377,17 @@ TEST_F (RangeControl, OverlappingPressesOfTwoSourcesHoldOneGesturePerLimitUntilT
         auto& first = penLetsGoFirst ? pen : *mouse;
         auto& last = penLetsGoFirst ? *mouse : pen;
         first.release (slider, pointerAtHz (100.0f));
-        EXPECT_EQ (0, host->count ("end MIN") + host->count ("end MAX"))
+        EXPECT_EQ (0, count (*host, state, "end MIN") + count (*host, state, "end MAX"))
             << "ended while a press still holds the limits";
 
         last.drag (slider, pointerAtHz (3000.0f));
         last.release (slider, pointerAtHz (3000.0f));
 
         EXPECT_EQ (0, popupCount());
-        host->expectPaired();
+        expectPaired (*host, state);
 
         for (auto event : { "begin MIN", "begin MAX", "end MIN", "end MAX" })
-            EXPECT_EQ (1, host->count (event)) << event;
+            EXPECT_EQ (1, count (*host, state, event)) << event;
 
         nextGesture();
     }
@@ -449,10 +405,10 @@ TEST_F (RangeControl, ReleaseKeepsTheUpperFrequencyOffTheBottom)
     {
         setRange (20.0f, c.high);
         mouse->press (slider, pointerAtHz (c.high));
-        host->events.clear();
+        host->clear();
         mouse->release (slider, pointerAtHz (c.high));
 
-        EXPECT_EQ (c.releaseSets, host->count ("set MAX")) << c.high;
+        EXPECT_EQ (c.releaseSets, count (*host, state, "set MAX")) << c.high;
         EXPECT_FLOAT_EQ (c.high, high()); // 20.001 Hz snaps back onto 20 Hz
         nextGesture();
     }
@@ -475,8 +431,8 @@ TEST_F (RangeControl, DoubleClickResetsBothAndCallsOnChangeOnce)
         EXPECT_EQ (20000.0f, high());
         EXPECT_EQ (1, changes);
         EXPECT_EQ (0, popupCount());
-        EXPECT_EQ (3, host->count ("begin MIN")); // two presses and the reset
-        host->expectPaired();
+        EXPECT_EQ (3, count (*host, state, "begin MIN")); // two presses and the reset
+        expectPaired (*host, state);
         nextGesture();
     }
 }
@@ -574,7 +530,7 @@ TEST (RangeControlLifetime, RegistersForBothParametersAndEndsOpenGesturesWhenDes
     auto& state = *processor.stateManager;
     state.setParameterValue (MIN, 100.0f);
     state.setParameterValue (MAX, 5000.0f);
-    HostLog host (processor, state);
+    HostGestureRecorder host (processor);
 
     {
         auto slider = std::make_unique<DualSlider> (&state, MIN, MAX);
@@ -592,8 +548,8 @@ TEST (RangeControlLifetime, RegistersForBothParametersAndEndsOpenGesturesWhenDes
 
     EXPECT_TRUE (state.getRepaintListeners (MIN).isEmpty());
     EXPECT_TRUE (state.getRepaintListeners (MAX).isEmpty());
-    host.expectPaired();
-    EXPECT_EQ (1, host.count ("end MAX"));
+    expectPaired (host, state);
+    EXPECT_EQ (1, count (host, state, "end MAX"));
 
     // The framework never saw that press released; the next window's control still works from its
     // first press and gets no stray release.
@@ -602,15 +558,16 @@ TEST (RangeControlLifetime, RegistersForBothParametersAndEndsOpenGesturesWhenDes
     next.setSize (width, height);
     guitest::TestWindow window (next);
     guitest::PeerMouse mouse (window);
-    host.events.clear();
+    host.clear();
 
     mouse.press (next, pointerAtHz (100.0f));
     mouse.drag (next, pointerAtHz (300.0f));
     mouse.release (next, pointerAtHz (300.0f));
 
     EXPECT_NEAR (300.0f, state.getParameterValue (MIN), 3.0f);
-    EXPECT_EQ (juce::StringArray ({ "begin MIN", "begin MAX", "end MIN", "end MAX" }), host.gestures());
-    host.expectPaired();
+    EXPECT_EQ (juce::StringArray ({ "begin MIN", "begin MAX", "end MIN", "end MAX" }),
+               named (host, state, false));
+    expectPaired (host, state);
 }
 
 //==============================================================================
@@ -739,7 +696,7 @@ TEST (RangeControlDrawing, BadValuesAndTinyLayoutsNeverReachAPathOrAParameterAsN
         // Press and drag anywhere: whatever is set stays a frequency of the range.
         guitest::TestWindow window (parent);
         guitest::PeerMouse mouse (window);
-        HostLog host (processor, state);
+        HostGestureRecorder host (processor);
 
         for (auto at : { slider.getLocalBounds().getCentre().toFloat(), juce::Point<float> (0.0f, 0.0f) })
         {
@@ -749,8 +706,13 @@ TEST (RangeControlDrawing, BadValuesAndTinyLayoutsNeverReachAPathOrAParameterAsN
             mouse.release (slider, at);
         }
 
-        for (auto value : host.values)
-            EXPECT_TRUE (value >= 0.0f && value <= 1.0f) << value;
+        for (const auto& e : host.getEvents())
+        {
+            if (e.kind == Kind::change)
+            {
+                EXPECT_TRUE (e.value >= 0.0f && e.value <= 1.0f) << e.value;
+            }
+        }
     }
 }
 

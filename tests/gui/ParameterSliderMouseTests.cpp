@@ -4,7 +4,7 @@
 
 namespace
 {
-using slidertest::HostLog;
+using Kind = HostGestureRecorder::Kind;
 using slidertest::SliderOnScreen;
 using slidertest::SliderTest;
 using Style = ParameterSlider::Style;
@@ -59,10 +59,10 @@ juce::Image popupPicture (ValuePopup& popup)
     return ::testing::AssertionSuccess();
 }
 
-std::vector<HostLog::Kind> kindsOf (const HostLog& log)
+std::vector<Kind> kindsOf (const HostGestureRecorder& recorder)
 {
-    std::vector<HostLog::Kind> kinds;
-    for (auto& e : log.events)
+    std::vector<Kind> kinds;
+    for (auto& e : recorder.getEvents())
         kinds.push_back (e.kind);
     return kinds;
 }
@@ -88,7 +88,7 @@ TEST_F (SliderTest, DragMovesTheValueByPixelsRightAndUp)
                     Case{ 50.0f, { 0.0f, 100.0f }, true, 45.0f } })
     {
         hostSets (DRYWET, c.start);
-        host.events.clear();
+        host.clear();
 
         SliderOnScreen screen (state, DRYWET, Style::FilmstripKnob, smallKnob);
         auto& mouse = *screen.mouse;
@@ -101,8 +101,8 @@ TEST_F (SliderTest, DragMovesTheValueByPixelsRightAndUp)
         EXPECT_EQ (c.expected, value (DRYWET))
             << c.start << " moved by " << c.move.toString() << (c.shift ? " with shift" : "");
         EXPECT_EQ (0, popupCount (*screen.slider));
-        EXPECT_EQ (1, host.count (HostLog::begin));
-        EXPECT_EQ (1, host.count (HostLog::end));
+        EXPECT_EQ (1, host.count (Kind::begin));
+        EXPECT_EQ (1, host.count (Kind::end));
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F (SliderTest, HugeDragsStayInRangeAndPressesOutsideTheShapeFallThrough)
     }
 
     EXPECT_EQ (3, screen.stage->presses);
-    EXPECT_TRUE (host.events.empty());
+    EXPECT_TRUE (host.getEvents().empty());
 
     mouse.press (slider, knobCentre);
 
@@ -166,7 +166,7 @@ TEST_F (SliderTest, DoubleClickResetsInAGestureOfItsOwn)
     {
         hostSets (c.index, c.value);
         SliderOnScreen screen (state, c.index, c.style, c.bounds);
-        host.events.clear();
+        host.clear();
 
         screen.mouse->doubleClick (*screen.slider, c.at);
 
@@ -174,9 +174,10 @@ TEST_F (SliderTest, DoubleClickResetsInAGestureOfItsOwn)
         EXPECT_EQ (0, popupCount (*screen.slider));
 
         // Each click is a press and a release of its own; the reset sits in a third gesture.
-        using K = HostLog::Kind;
-        EXPECT_EQ ((std::vector{ K::begin, K::end, K::begin, K::end, K::begin, K::change, K::end }),
-                   kindsOf (host))
+        EXPECT_EQ (
+            (std::vector{
+                Kind::begin, Kind::end, Kind::begin, Kind::end, Kind::begin, Kind::change, Kind::end }),
+            kindsOf (host))
             << screen.slider->getName();
     }
 }
@@ -189,7 +190,7 @@ TEST_F (SliderTest, RightButtonResetsWithoutAPopupOrADrag)
     {
         hostSets (c.index, c.value);
         SliderOnScreen screen (state, c.index, c.style, c.bounds);
-        host.events.clear();
+        host.clear();
         auto& mouse = *screen.mouse;
 
         mouse.press (*screen.slider, c.at, juce::ModifierKeys::rightButtonModifier);
@@ -199,8 +200,8 @@ TEST_F (SliderTest, RightButtonResetsWithoutAPopupOrADrag)
 
         EXPECT_EQ (ParameterTable::parameterDefaults[(size_t) c.index], value (c.index))
             << screen.slider->getName();
-        EXPECT_EQ (1, host.count (HostLog::begin));
-        EXPECT_EQ (1, host.count (HostLog::end));
+        EXPECT_EQ (1, host.count (Kind::begin));
+        EXPECT_EQ (1, host.count (Kind::end));
     }
 }
 
@@ -221,12 +222,12 @@ TEST_F (SliderTest, ToggleFlipsAtEveryPressAndIgnoresDrags)
     EXPECT_EQ (1.0f, value (STEREO));
 
     // Both presses of a double-click flip.
-    host.events.clear();
+    host.clear();
     juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 50);
     mouse.doubleClick (slider, toggleCentre);
     EXPECT_EQ (1.0f, value (STEREO));
-    EXPECT_EQ (2, host.count (HostLog::begin));
-    EXPECT_EQ (2, host.count (HostLog::change));
+    EXPECT_EQ (2, host.count (Kind::begin));
+    EXPECT_EQ (2, host.count (Kind::change));
 }
 
 //==============================================================================
@@ -337,19 +338,19 @@ TEST_F (SliderTest, DestroyedInTheMiddleOfAPressEndsItsGesture)
                     Case{ STEREO, Style::InvisibleToggle, toggle, toggleCentre } })
     {
         SliderOnScreen screen (state, c.index, c.style, c.bounds);
-        host.events.clear();
+        host.clear();
 
         screen.mouse->press (*screen.slider, c.at);
         screen.dragBy (c.at, { -20.0f, 0.0f });
         juce::Component::SafePointer<ValuePopup> popup (popupOf (*screen.slider));
-        EXPECT_EQ (1, host.count (HostLog::begin));
-        EXPECT_EQ (0, host.count (HostLog::end));
+        EXPECT_EQ (1, host.count (Kind::begin));
+        EXPECT_EQ (0, host.count (Kind::end));
 
         screen.slider.reset();
 
         EXPECT_EQ (nullptr, popup.getComponent());
-        EXPECT_EQ (1, host.count (HostLog::end)) << ParameterTable::parameterIDs[(size_t) c.index];
-        EXPECT_TRUE (host.isBalanced());
+        EXPECT_EQ (1, host.count (Kind::end)) << ParameterTable::parameterIDs[(size_t) c.index];
+        EXPECT_TRUE (host.gesturesArePaired()) << host.pairingFault();
 
         // The framework never saw that press released; the next window's controls still work from
         // their first press and get no stray release.
@@ -359,7 +360,7 @@ TEST_F (SliderTest, DestroyedInTheMiddleOfAPressEndsItsGesture)
         next.dragBy (knobCentre, { 0.0f, -20.0f });
         next.mouse->release (*next.slider, knobCentre + juce::Point<float> (0.0f, -20.0f));
         EXPECT_NEAR (0.38f, value (FEED), 1.0e-5f);
-        EXPECT_TRUE (host.isBalanced());
+        EXPECT_TRUE (host.gesturesArePaired()) << host.pairingFault();
     }
 }
 
@@ -401,7 +402,7 @@ TEST_F (SliderTest, OverlappingPressesOfTwoSourcesHoldOneGestureUntilTheLastLets
         guitest::PeerMouse pen (*screen.window, juce::MouseInputSource::InputSourceType::pen);
         auto& slider = *screen.slider;
         const auto beside = c.at + juce::Point<float> (4.0f, 0.0f);
-        host.events.clear();
+        host.clear();
 
         screen.mouse->press (slider, c.at);
         pen.press (slider, beside);
@@ -420,16 +421,16 @@ TEST_F (SliderTest, OverlappingPressesOfTwoSourcesHoldOneGestureUntilTheLastLets
             auto& first = c.ending == penFirst ? pen : *screen.mouse;
             auto& last = c.ending == penFirst ? *screen.mouse : pen;
             first.release (slider, c.at);
-            EXPECT_EQ (0, host.count (HostLog::end)) << "ended while a press still holds the parameter";
+            EXPECT_EQ (0, host.count (Kind::end)) << "ended while a press still holds the parameter";
 
             last.drag (slider, beside + juce::Point<float> (20.0f, 0.0f));
             last.release (slider, beside);
             EXPECT_EQ (0, popupCount (slider));
         }
 
-        EXPECT_EQ (1, host.count (HostLog::begin));
-        EXPECT_EQ (1, host.count (HostLog::end));
-        EXPECT_TRUE (host.isBalanced());
+        EXPECT_EQ (1, host.count (Kind::begin));
+        EXPECT_EQ (1, host.count (Kind::end));
+        EXPECT_TRUE (host.gesturesArePaired()) << host.pairingFault();
     }
 }
 } // namespace

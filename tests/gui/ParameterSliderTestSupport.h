@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostGestureRecorder.h"
 #include "core/PluginProcessor.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ParameterSlider.h"
@@ -8,80 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace slidertest
 {
-// What a host hears from the processor while a control is used: gesture begins and ends, and value
-// changes, in order.
-struct HostLog : juce::AudioProcessorListener
-{
-    enum Kind
-    {
-        begin,
-        end,
-        change
-    };
-
-    struct Event
-    {
-        Kind kind;
-        int parameter;
-    };
-
-    std::vector<Event> events;
-    bool paused = false;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameter, float) override
-    {
-        if (!paused)
-            events.push_back ({ change, parameter });
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameter) override
-    {
-        events.push_back ({ begin, parameter });
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameter) override
-    {
-        events.push_back ({ end, parameter });
-    }
-
-    int count (Kind kind) const
-    {
-        return (int) std::count_if (
-            events.begin(), events.end(), [kind] (auto& e) { return e.kind == kind; });
-    }
-
-    /** Every gesture ends after it began, nothing is left open, and every value change a host sees
-        arrives inside a gesture of its own parameter. */
-    ::testing::AssertionResult isBalanced() const
-    {
-        std::map<int, int> open;
-
-        for (size_t i = 0; i < events.size(); ++i)
-        {
-            const auto& e = events[i];
-            auto& depth = open[e.parameter];
-
-            if (e.kind == begin)
-                ++depth;
-            else if (e.kind == end && --depth < 0)
-                return ::testing::AssertionFailure() << "end without begin at event " << i;
-            else if (e.kind == change && depth == 0)
-                return ::testing::AssertionFailure() << "change outside a gesture at event " << i;
-        }
-
-        for (auto [parameter, depth] : open)
-            if (depth != 0)
-                return ::testing::AssertionFailure() << depth << " gesture(s) left open on " << parameter;
-
-        return ::testing::AssertionSuccess();
-    }
-};
-
 // A plain parent under the slider that counts the presses which reach it.
 struct Stage : juce::Component
 {
@@ -102,30 +34,27 @@ struct Stage : juce::Component
 
 struct SliderTest : ::testing::Test
 {
-    SliderTest() { processor.addListener (&host); }
-    ~SliderTest() override { processor.removeListener (&host); }
-
     // Every path a test drives must leave the host's gestures paired.
-    void TearDown() override { EXPECT_TRUE (host.isBalanced()); }
+    void TearDown() override { EXPECT_TRUE (host.gesturesArePaired()) << host.pairingFault(); }
 
     float value (int index) const { return state.getParameterValue (index); }
 
     // A change made by the host itself, which is no user edit and needs no gesture.
     void hostSets (int index, float plainValue)
     {
-        host.paused = true;
-        state.setParameterValue (index, plainValue);
-        host.paused = false;
+        host.ignoring ([&] { state.setParameterValue (index, plainValue); });
     }
 
     // What the framework's VST3 client does with a normalised value from the host, unchecked.
     void hostSendsNormalised (int index, float normalised)
     {
-        host.paused = true;
-        auto* parameter = state.getParameter (index);
-        parameter->setValue (normalised);
-        parameter->sendValueChangedMessageToListeners (normalised);
-        host.paused = false;
+        host.ignoring (
+            [&]
+            {
+                auto* parameter = state.getParameter (index);
+                parameter->setValue (normalised);
+                parameter->sendValueChangedMessageToListeners (normalised);
+            });
     }
 
     static ValuePopup* popupOf (const ParameterSlider& slider)
@@ -146,7 +75,7 @@ struct SliderTest : ::testing::Test
 
     PluginProcessor processor;
     StateManager& state = *processor.stateManager;
-    HostLog host;
+    HostGestureRecorder host{ processor };
 };
 
 // A slider of one style on a stage in a real window, with a mouse through the window's peer.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "HostGestureRecorder.h"
 #include "HostTestSupport.h"
 #include "host/HostAudioThread.h"
 #include "host/HostEditorWindow.h"
-#include "host/HostGestureRecorder.h"
 #include "host/ScreenPointer.h"
 
 #include <functional>

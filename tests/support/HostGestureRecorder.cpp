@@ -1,5 +1,6 @@
-#include "host/HostGestureRecorder.h"
+#include "HostGestureRecorder.h"
 
+#include <algorithm>
 #include <map>
 
 HostGestureRecorder::HostGestureRecorder (juce::AudioProcessor& p)
@@ -13,7 +14,17 @@ HostGestureRecorder::~HostGestureRecorder() { processor.removeListener (this); }
 void HostGestureRecorder::add (Kind kind, int parameterIndex, float value)
 {
     const juce::ScopedLock sl (lock);
-    events.push_back ({ kind, parameterIndex, value });
+
+    if (recording)
+        events.push_back ({ kind, parameterIndex, value });
+}
+
+float HostGestureRecorder::valueOf (int parameterIndex) const
+{
+    const auto& parameters = processor.getParameters();
+    return juce::isPositiveAndBelow (parameterIndex, parameters.size())
+               ? parameters[parameterIndex]->getValue()
+               : 0.0f;
 }
 
 void HostGestureRecorder::audioProcessorParameterChanged (juce::AudioProcessor*,
@@ -26,20 +37,12 @@ void HostGestureRecorder::audioProcessorParameterChanged (juce::AudioProcessor*,
 void HostGestureRecorder::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*,
                                                                      int parameterIndex)
 {
-    const auto& parameters = processor.getParameters();
-    add (Kind::begin,
-         parameterIndex,
-         juce::isPositiveAndBelow (parameterIndex, parameters.size()) ? parameters[parameterIndex]->getValue()
-                                                                      : 0.0f);
+    add (Kind::begin, parameterIndex, valueOf (parameterIndex));
 }
 
 void HostGestureRecorder::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    const auto& parameters = processor.getParameters();
-    add (Kind::end,
-         parameterIndex,
-         juce::isPositiveAndBelow (parameterIndex, parameters.size()) ? parameters[parameterIndex]->getValue()
-                                                                      : 0.0f);
+    add (Kind::end, parameterIndex, valueOf (parameterIndex));
 }
 
 std::vector<HostGestureRecorder::Event> HostGestureRecorder::getEvents() const
@@ -54,6 +57,19 @@ void HostGestureRecorder::clear()
     events.clear();
 }
 
+void HostGestureRecorder::ignoring (const std::function<void()>& hostChange)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        recording = false;
+    }
+
+    hostChange();
+
+    const juce::ScopedLock sl (lock);
+    recording = true;
+}
+
 std::vector<HostGestureRecorder::Event> HostGestureRecorder::eventsFor (int parameterIndex) const
 {
     std::vector<Event> result;
@@ -63,6 +79,17 @@ std::vector<HostGestureRecorder::Event> HostGestureRecorder::eventsFor (int para
             result.push_back (event);
 
     return result;
+}
+
+int HostGestureRecorder::count (Kind kind, int parameterIndex) const
+{
+    const auto all = getEvents();
+    return (int) std::count_if (all.begin(),
+                                all.end(),
+                                [=] (const Event& e) {
+                                    return e.kind == kind
+                                           && (parameterIndex < 0 || e.parameterIndex == parameterIndex);
+                                });
 }
 
 juce::String HostGestureRecorder::describe() const
@@ -78,39 +105,44 @@ juce::String HostGestureRecorder::describe() const
     return words.joinIntoString (" ");
 }
 
-bool HostGestureRecorder::gesturesArePaired() const
+juce::String HostGestureRecorder::pairingFault() const
 {
+    const auto all = getEvents();
     std::map<int, bool> open;
 
-    for (const auto& event : getEvents())
+    for (size_t i = 0; i < all.size(); ++i)
     {
+        const auto& event = all[i];
         auto& isOpen = open[event.parameterIndex];
+        const auto where = " at event " + juce::String ((int) i) + " of " + describe();
 
         switch (event.kind)
         {
             case Kind::begin:
                 if (isOpen)
-                    return false;
+                    return "gesture begun again while open" + where;
                 isOpen = true;
                 break;
             case Kind::end:
                 if (!isOpen)
-                    return false;
+                    return "end without a begin" + where;
                 isOpen = false;
                 break;
             case Kind::change:
                 if (!isOpen)
-                    return false;
+                    return "change outside a gesture" + where;
                 break;
         }
     }
 
     for (const auto& [index, isOpen] : open)
         if (isOpen)
-            return false;
+            return "gesture of parameter " + juce::String (index) + " left open: " + describe();
 
-    return true;
+    return {};
 }
+
+bool HostGestureRecorder::gesturesArePaired() const { return pairingFault().isEmpty(); }
 
 bool HostGestureRecorder::hasOpenGesture() const
 {
@@ -119,9 +151,5 @@ bool HostGestureRecorder::hasOpenGesture() const
     for (const auto& event : getEvents())
         depth[event.parameterIndex] += event.kind == Kind::begin ? 1 : event.kind == Kind::end ? -1 : 0;
 
-    for (const auto& [index, open] : depth)
-        if (open > 0)
-            return true;
-
-    return false;
+    return std::any_of (depth.begin(), depth.end(), [] (const auto& entry) { return entry.second > 0; });
 }

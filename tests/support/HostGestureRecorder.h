@@ -2,12 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <vector>
 
-// Records what the host hears from the plug-in about its parameters: change gestures beginning and
-// ending, and values the plug-in sets while it edits. JUCE's VST3 hosting turns the plug-in's
-// beginEdit / performEdit / endEdit into these listener calls on the hosted instance. Calls may come
-// from any thread; reading is safe from any thread.
+// Records what a host hears from a processor about its parameters: change gestures beginning and
+// ending, and values set while the plug-in edits, per parameter index. The GUI tests attach it to
+// the plug-in's own processor, the host tests to the instance that JUCE's VST3 hosting makes of the
+// built bundle (which turns the plug-in's beginEdit / performEdit / endEdit into the same listener
+// calls). Calls may come from any thread; reading is safe from any thread.
 class HostGestureRecorder : private juce::AudioProcessorListener
 {
 public:
@@ -31,19 +33,30 @@ public:
     std::vector<Event> getEvents() const;
     void clear();
 
-    // The events of one parameter, and a short text of all events ("b3 c3 e3") for messages.
+    // Runs a change that the host makes itself (automation, a value it sends), which needs no
+    // gesture; nothing it causes is recorded.
+    void ignoring (const std::function<void()>& hostChange);
+
+    // The events of one parameter, how many of a kind there are (of one parameter, or of all when
+    // the index is negative), and a short text of all events ("b3 c3 e3") for messages.
     std::vector<Event> eventsFor (int parameterIndex) const;
+    int count (Kind kind, int parameterIndex = -1) const;
     juce::String describe() const;
 
-    // Whether every gesture that began also ended, in order, none nested for the same parameter,
-    // and every change the plug-in sent fell inside a gesture of its parameter.
+    // Whether every gesture that began also ended, in order, none begun again for the same
+    // parameter while open, and every change the plug-in sent fell inside a gesture of its
+    // parameter.
     bool gesturesArePaired() const;
+
+    // What breaks the pairing first, for messages; empty when the gestures are paired.
+    juce::String pairingFault() const;
 
     // Whether some gesture has begun and not yet ended.
     bool hasOpenGesture() const;
 
 private:
     void add (Kind kind, int parameterIndex, float value);
+    float valueOf (int parameterIndex) const;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -53,4 +66,5 @@ private:
     juce::AudioProcessor& processor;
     mutable juce::CriticalSection lock;
     std::vector<Event> events;
+    bool recording = true;
 };
