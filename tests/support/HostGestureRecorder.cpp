@@ -109,28 +109,28 @@ juce::String HostGestureRecorder::pairingFault() const
 {
     const auto all = getEvents();
     std::map<int, bool> open;
+    const auto at = [this] (size_t i) { return " at event " + juce::String ((int) i) + " of " + describe(); };
 
     for (size_t i = 0; i < all.size(); ++i)
     {
         const auto& event = all[i];
         auto& isOpen = open[event.parameterIndex];
-        const auto where = " at event " + juce::String ((int) i) + " of " + describe();
 
         switch (event.kind)
         {
             case Kind::begin:
                 if (isOpen)
-                    return "gesture begun again while open" + where;
+                    return "gesture begun again while open" + at (i);
                 isOpen = true;
                 break;
             case Kind::end:
                 if (!isOpen)
-                    return "end without a begin" + where;
+                    return "end without a begin" + at (i);
                 isOpen = false;
                 break;
             case Kind::change:
                 if (!isOpen)
-                    return "change outside a gesture" + where;
+                    return "change outside a gesture" + at (i);
                 break;
         }
     }
