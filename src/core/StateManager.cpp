@@ -251,13 +251,13 @@ juce::ValueTree StateManager::getRestoredState (const juce::XmlElement& root) co
 {
     const auto restored = juce::ValueTree::fromXml (root);
     const auto savedParameters = restored.getChildWithName (StateIds::PARAMETERS);
+    // A copy of the first saved child of that type without its children (copied whole, not property
+    // by property: setting each one searches those already set).
     const auto propertiesOf = [&restored] (const juce::Identifier& type)
     {
-        juce::ValueTree tree (type);
-
-        if (const auto saved = restored.getChildWithName (type); saved.isValid())
-            tree.copyPropertiesFrom (saved, nullptr);
-
+        const auto saved = restored.getChildWithName (type);
+        auto tree = saved.isValid() ? saved.createCopy() : juce::ValueTree (type);
+        tree.removeAllChildren (nullptr);
         return tree;
     };
 
