@@ -1,25 +1,18 @@
 #include "core/PluginProcessor.h"
 #include "core/StateBlockDecoder.h"
 
+#include "StateBlock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
-// A host restores a session while the user waits: the largest states a restore reads, in the shapes
-// that cost the most, must restore in a few milliseconds. Each is about maxTextBytes of text.
+// A host restores a session while the user waits: the largest states a restore reads (each about
+// maxTextBytes of text), in the shapes that cost it the most, and one it refuses after working out
+// how long its save would be.
 
 namespace
 {
-juce::MemoryBlock blockOf (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 // head, then items made by item(0), item(1)... while they fit, then tail, in at most numBytes.
 juce::String filled (const juce::String& head,
                      const std::function<juce::String (int)>& item,
@@ -76,7 +69,7 @@ juce::String stateText (int shape)
 void StateRestore (benchmark::State& state)
 {
     PluginProcessor processor;
-    const auto large = blockOf (stateText ((int) state.range (0)));
+    const auto large = stateBlockOf (stateText ((int) state.range (0)));
     juce::MemoryBlock fresh, restored;
     processor.getStateInformation (fresh);
     processor.setStateInformation (large.getData(), (int) large.getSize());

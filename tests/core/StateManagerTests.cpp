@@ -1,6 +1,8 @@
 #include "core/PluginProcessor.h"
 #include "core/StateBlockDecoder.h"
 
+#include "StateBlock.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -410,16 +412,6 @@ struct EscapedTextCase
 
 void PrintTo (const EscapedTextCase& c, std::ostream* os) { *os << c.name; }
 
-juce::MemoryBlock blockOf (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 juce::MemoryBlock save (PluginProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -444,10 +436,11 @@ protected:
         const auto quote = juce::String::charToString (c.quote);
         const auto value =
             quote + juce::String::repeatedString (juce::String::fromUTF8 (c.unit), count) + quote;
-        return blockOf (juce::String ("<STATE><PARAMETERS><PARAM id=\"FEED\" value=\"0.5\"/></PARAMETERS>")
-                        + (c.inName ? "<PROPERTIES/><PRESET PRESET_NAME=" + value + "/>"
-                                    : "<PROPERTIES note=" + value + "/><PRESET PRESET_NAME=\"x\"/>")
-                        + "</STATE>");
+        return stateBlockOf (
+            juce::String ("<STATE><PARAMETERS><PARAM id=\"FEED\" value=\"0.5\"/></PARAMETERS>")
+            + (c.inName ? "<PROPERTIES/><PRESET PRESET_NAME=" + value + "/>"
+                        : "<PROPERTIES note=" + value + "/><PRESET PRESET_NAME=\"x\"/>")
+            + "</STATE>");
     }
 
     juce::String expectedText (int count) const
