@@ -454,7 +454,8 @@ protected:
                                  : state.getPropertiesTree()["note"].toString();
     }
 
-    // How many units fit: the save grows by the same number of bytes for every unit.
+    // How many units fit: the save grows by the same number of bytes for every unit. 0 if a single
+    // unit is not taken.
     int largestAcceptedCount() const
     {
         PluginProcessor processor;
@@ -462,7 +463,7 @@ protected:
         const auto base = textBytes (save (processor));
         restore (processor, stateWith (1));
         const auto perUnit = textBytes (save (processor)) - base;
-        return (int) ((StateBlockDecoder::maxTextBytes - base) / perUnit);
+        return perUnit > 0 ? (int) ((StateBlockDecoder::maxTextBytes - base) / perUnit) : 0;
     }
 };
 } // namespace
@@ -470,6 +471,7 @@ protected:
 TEST_P (StateSavedAfterEscaping, EveryAcceptedStateSavesIntoOneThatRestoresTheSame)
 {
     const auto count = largestAcceptedCount();
+    ASSERT_GT (count, 0);
 
     PluginProcessor first;
     restore (first, stateWith (count));
