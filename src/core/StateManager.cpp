@@ -177,7 +177,7 @@ StateManager::StateManager (juce::AudioProcessor* processor)
         apvts->addParameterListener (id, this);
 
     presetTree = juce::ValueTree (StateIds::PRESET);
-    presetTree.setProperty (StateIds::PRESET_NAME, "INIT", nullptr);
+    presetTree.setProperty (StateIds::PRESET_NAME, StateIds::initialPresetName, nullptr);
 }
 
 StateManager::~StateManager()
