@@ -22,7 +22,8 @@ void drawScaled (juce::Graphics& g,
                  false);
 }
 
-// Far from the small integers and data addresses the image cache is otherwise keyed by.
+// Mixes the picture, the part of it and the size into one key of the image cache, whose other keys
+// (the embedded data's addresses) it is unlikely to meet.
 juce::int64 cacheKey (const void* pictureKey, juce::Rectangle<int> area, int width, int height) noexcept
 {
     auto hash = (std::uint64_t) (juce::pointer_sized_int) pictureKey ^ 0xcbf29ce484222325ull;
@@ -91,6 +92,8 @@ void PreparedPicture::draw (juce::Graphics& g,
     const auto unscaled =
         area.getWidth() == destination.getWidth() && area.getHeight() == destination.getHeight();
 
+    // A context that scales (a HiDPI desktop, a host's content scale) would scale the copy once more.
+    // The scale it reports is that of its whole transform; no caller is ever drawn turned.
     if (unscaled || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
         drawScaled (g, picture, area, destination);
