@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/PreparedPicture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<Image> stereoOnImage;
     std::unique_ptr<Image> rangeImage;
     juce::Image background;
+    PreparedPicture shownBackground;
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     juce::HyperlinkButton linkButton;
 
