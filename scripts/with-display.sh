@@ -5,8 +5,10 @@
 # the screen each get a screen nobody else draws on).
 set -euo pipefail
 
+# The server and the window manager die with this script however it ends (even killed outright),
+# so that no run leaves a display behind.
 dir="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +render -noreset -nolisten tcp \
+setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +render -noreset -nolisten tcp \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 server=$!
 cleanup() {
@@ -27,7 +29,7 @@ for _ in $(seq 100); do
 done
 
 export DISPLAY=":$(head -n1 "$dir/display")"
-openbox >/dev/null 2>&1 &
+setpriv --pdeathsig KILL openbox >/dev/null 2>&1 &
 wm=$!
 # The window manager is up once it has claimed the screen's window-manager selection.
 for _ in $(seq 100); do

@@ -113,4 +113,8 @@ inline const juce::Identifier PROPERTIES{ "PROPERTIES" };
 inline const juce::Identifier PRESET{ "PRESET" };
 inline const juce::Identifier PRESET_NAME{ "PRESET_NAME" };
 inline const juce::Identifier PRESET_MODIFIED{ "PRESET_MODIFIED" };
+
+// The name a fresh preset carries; also the name of the plug-in's one program, so that a host's
+// program list shows a name instead of a blank entry.
+inline const juce::String initialPresetName{ "INIT" };
 } // namespace StateIds

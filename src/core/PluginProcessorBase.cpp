@@ -1,5 +1,7 @@
 #include "core/PluginProcessorBase.h"
 
+#include "core/ParameterTable.h"
+
 PluginProcessorBase::PluginProcessorBase()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -30,7 +32,7 @@ int PluginProcessorBase::getCurrentProgram() { return 0; }
 
 void PluginProcessorBase::setCurrentProgram (int) {}
 
-const juce::String PluginProcessorBase::getProgramName (int) { return {}; }
+const juce::String PluginProcessorBase::getProgramName (int) { return StateIds::initialPresetName; }
 
 void PluginProcessorBase::changeProgramName (int, const juce::String&) {}
 

@@ -11,6 +11,7 @@ namespace
 {
 constexpr std::uint32_t blockMagic = 0x21324356; // "VC2!" read as a little-endian number
 constexpr std::size_t headerBytes = 8;
+constexpr std::string_view base64Prefix = "base64:";
 
 bool isXmlChar (std::uint32_t c)
 {
@@ -255,7 +256,7 @@ private:
     bool readAttribute()
     {
         const auto name = readName();
-        if (name.empty())
+        if (name.empty() || name.substr (0, base64Prefix.size()) == base64Prefix)
             return false;
 
         attributeNames.push_back (name);

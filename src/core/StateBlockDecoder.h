@@ -22,7 +22,13 @@
 //   reader mishandles instructions between text);
 // - ASCII names, matching end tags, unique attribute names per element, quoted attribute values
 //   without '<' and with only the five predefined entities and character references;
+// - no attribute name beginning with "base64:": the framework's tree conversion takes such a value
+//   as binary data of whatever size its text announces (gigabytes, or a negative size that throws);
 // - elements nested at most maxDepth deep.
+//
+// maxTextBytes bounds the text a restore reads and, through the state manager, the text the next
+// save writes: a state whose save would grow past it is refused as well (see StateManager::setState),
+// so that every state a restore accepts saves into a block that is accepted again.
 class StateBlockDecoder
 {
 public:

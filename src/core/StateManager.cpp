@@ -1,5 +1,7 @@
 #include "core/StateManager.h"
 
+#include "core/StateBlockDecoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,6 +67,29 @@ bool hasReadableExponent (const juce::String& text)
         ++digits;
 
     return digits < 10;
+}
+
+juce::ValueTree makeStateTree (const juce::ValueTree& parameterState,
+                               const juce::ValueTree& properties,
+                               const juce::ValueTree& preset)
+{
+    juce::ValueTree state (StateIds::STATE);
+    state.appendChild (parameterState, nullptr);
+    state.appendChild (properties, nullptr);
+    state.appendChild (preset, nullptr);
+    return state;
+}
+
+// The length of the XML text that a save writes for this tree: the processor hands the tree's XML to
+// the framework's block writer, which writes it in its single-line form.
+std::size_t savedTextBytes (const juce::ValueTree& state)
+{
+    juce::MemoryOutputStream text;
+
+    if (const auto xml = state.createXml())
+        xml->writeTo (text, juce::XmlElement::TextFormat().singleLine());
+
+    return text.getDataSize();
 }
 
 // Whether a value reads as a number a float parameter can take, read as the parameter tree reads
@@ -152,7 +177,7 @@ StateManager::StateManager (juce::AudioProcessor* processor)
         apvts->addParameterListener (id, this);
 
     presetTree = juce::ValueTree (StateIds::PRESET);
-    presetTree.setProperty (StateIds::PRESET_NAME, "INIT", nullptr);
+    presetTree.setProperty (StateIds::PRESET_NAME, StateIds::initialPresetName, nullptr);
 }
 
 StateManager::~StateManager()
@@ -216,24 +241,27 @@ const juce::Array<juce::Component*>& StateManager::getRepaintListeners (int inde
 
 juce::ValueTree StateManager::getState()
 {
-    juce::ValueTree state (StateIds::STATE);
-    state.appendChild (apvts->copyState(), nullptr);
-    state.appendChild (propertiesTree.createCopy(), nullptr);
-    state.appendChild (presetTree.createCopy(), nullptr);
-    return state;
+    return makeStateTree (apvts->copyState(), propertiesTree.createCopy(), presetTree.createCopy());
 }
 
-void StateManager::setState (const juce::XmlElement* root)
+// What getState returns once root is restored, worked out without touching anything: the parameter
+// tree as the restore leaves it, each connected PARAM holding the value its parameter will play, and
+// the saved PROPERTIES and PRESET properties.
+juce::ValueTree StateManager::getRestoredState (const juce::XmlElement& root) const
 {
-    if (root == nullptr)
-        return;
-
-    const auto restored = juce::ValueTree::fromXml (*root);
+    const auto restored = juce::ValueTree::fromXml (root);
     const auto savedParameters = restored.getChildWithName (StateIds::PARAMETERS);
-    auto& parameterState = apvts->state;
-    parameterState.copyPropertiesFrom (
-        savedParameters.isValid() ? savedParameters : juce::ValueTree (StateIds::PARAMETERS), nullptr);
-    parameterState.removeAllChildren (nullptr);
+    // A copy of the first saved child of that type without its children (copied whole, not property
+    // by property: setting each one searches those already set).
+    const auto propertiesOf = [&restored] (const juce::Identifier& type)
+    {
+        const auto saved = restored.getChildWithName (type);
+        auto tree = saved.isValid() ? saved.createCopy() : juce::ValueTree (type);
+        tree.removeAllChildren (nullptr);
+        return tree;
+    };
+
+    auto parameterState = propertiesOf (StateIds::PARAMETERS);
 
     // Each PARAM child appended takes its parameter's connection over, so of several with one ID the
     // last sets the value; the earlier ones are left out, since they would be saved again beside it
@@ -245,8 +273,6 @@ void StateManager::setState (const juce::XmlElement* root)
         if (const auto index = parameterIndexOf (savedParameters.getChild (k)); index >= 0)
             lastChildOf[(size_t) index] = k;
 
-    ParameterTable::PerParameter<juce::ValueTree> connected;
-
     for (int k = 0; k < savedParameters.getNumChildren(); ++k)
     {
         const auto index = parameterIndexOf (savedParameters.getChild (k));
@@ -255,47 +281,77 @@ void StateManager::setState (const juce::XmlElement* root)
 
         auto child = savedParameters.getChild (k).createCopy();
 
-        // A value that is no finite number counts as missing: the parameter takes its default.
-        if (index >= 0 && child.hasProperty (valueProperty) && !isFiniteFloat (child[valueProperty]))
-            child.removeProperty (valueProperty, nullptr);
+        if (index >= 0)
+        {
+            // A value that is no finite number counts as missing: the parameter takes its default.
+            if (child.hasProperty (valueProperty) && !isFiniteFloat (child[valueProperty]))
+                child.removeProperty (valueProperty, nullptr);
+
+            child.setProperty (valueProperty, getRestoredValue (index, child), nullptr);
+        }
 
         parameterState.appendChild (child, nullptr);
-
-        if (index >= 0)
-            connected[(size_t) index] = child;
     }
 
     // Parameters the restored data does not mention keep their values, and get their PARAM child
-    // back so that every later save carries all of them. Every child then holds the value its
-    // parameter actually took (snapped and limited to the range), which the next save writes.
+    // back so that every later save carries all of them.
     for (int i = 0; i < ParameterTable::numParameters; ++i)
     {
-        auto& child = connected[(size_t) i];
-        const auto value = getParameterValue (i);
+        if (lastChildOf[(size_t) i] >= 0)
+            continue;
 
-        if (child.isValid())
-        {
-            child.setProperty (valueProperty, value, nullptr);
-        }
-        else
-        {
-            child = juce::ValueTree (paramType);
-            child.setProperty (idProperty, ParameterTable::parameterIDs[(size_t) i], nullptr);
-            child.setProperty (valueProperty, value, nullptr);
-            parameterState.appendChild (child, nullptr);
-        }
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, ParameterTable::parameterIDs[(size_t) i], nullptr);
+        child.setProperty (valueProperty, getParameterValue (i), nullptr);
+        parameterState.appendChild (child, nullptr);
     }
 
-    const auto takeOverProperties = [&restored] (juce::ValueTree& target, const juce::Identifier& type)
-    {
-        const auto saved = restored.getChildWithName (type);
-        target.copyPropertiesFrom (saved.isValid() ? saved : juce::ValueTree (type), nullptr);
-    };
+    return makeStateTree (
+        parameterState, propertiesOf (StateIds::PROPERTIES), propertiesOf (StateIds::PRESET));
+}
 
-    takeOverProperties (propertiesTree, StateIds::PROPERTIES);
-    takeOverProperties (presetTree, StateIds::PRESET);
+// The value a parameter plays once the parameter tree connects it to this PARAM child: the tree leaves
+// a parameter alone when the value equals the one it holds, and otherwise sets it through the
+// parameter's range, which snaps and limits it; a child without a value gives the default.
+float StateManager::getRestoredValue (int index, const juce::ValueTree& param) const
+{
+    const auto& parameter = *parameters[(size_t) index];
+    const auto value = param.hasProperty (valueProperty)
+                           ? (float) param[valueProperty]
+                           : parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+    return value == getParameterValue (index) ? value
+                                              : parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+}
+
+void StateManager::setState (const juce::XmlElement* root)
+{
+    if (root == nullptr)
+        return;
+
+    const auto restored = getRestoredState (*root);
+
+    if (savedTextBytes (restored) > StateBlockDecoder::maxTextBytes)
+        return;
+
+    const auto savedParameters = restored.getChildWithName (StateIds::PARAMETERS);
+    auto& parameterState = apvts->state;
+    parameterState.copyPropertiesFrom (savedParameters, nullptr);
+    parameterState.removeAllChildren (nullptr);
+
+    for (const auto& child : savedParameters)
+        parameterState.appendChild (child.createCopy(), nullptr);
+
+    // Every PARAM child holds the value its parameter actually took, which the next save writes.
+    for (auto child : parameterState)
+        if (const auto index = parameterIndexOf (child); index >= 0)
+            child.setProperty (valueProperty, getParameterValue (index), nullptr);
+
+    propertiesTree.copyPropertiesFrom (restored.getChildWithName (StateIds::PROPERTIES), nullptr);
+    presetTree.copyPropertiesFrom (restored.getChildWithName (StateIds::PRESET), nullptr);
 
     presetDirty.exchange (false);
+    jassert (savedTextBytes (getState()) == savedTextBytes (restored));
 }
 
 juce::String StateManager::valueToText (int index, float value, int maximumLength)

@@ -38,7 +38,10 @@ public:
     void removeRepaintListener (int index, juce::Component* component);
     const juce::Array<juce::Component*>& getRepaintListeners (int index) const noexcept;
 
-    // The saved state as a STATE tree, and taking a parsed one back (root may be null).
+    // The saved state as a STATE tree, and taking a parsed one back (root may be null). A state whose
+    // next save would be longer than a restore reads (StateBlockDecoder::maxTextBytes) is refused and
+    // changes nothing: the writer escapes characters that a restore reads plainly, and a session that
+    // plays must also load again once saved.
     juce::ValueTree getState();
     void setState (const juce::XmlElement* root);
 
@@ -58,6 +61,9 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
 private:
+    juce::ValueTree getRestoredState (const juce::XmlElement& root) const;
+    float getRestoredValue (int index, const juce::ValueTree& param) const;
+
     std::atomic<bool> presetDirty{ true };
     std::unique_ptr<juce::AudioProcessorValueTreeState> apvts;
     juce::ValueTree propertiesTree;

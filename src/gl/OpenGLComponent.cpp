@@ -115,6 +115,12 @@ void OpenGLComponent::setShaderSources (ShaderSources newSources)
     openGLContext.triggerRepaint();
 }
 
+juce::String OpenGLComponent::getShaderBuildError() const
+{
+    const std::lock_guard<std::mutex> lock (sourcesLock);
+    return shaderBuildError;
+}
+
 float OpenGLComponent::advanceSceneTime (float accumulatedSeconds, float intervalSeconds) noexcept
 {
     if (!(std::isfinite (intervalSeconds) && intervalSeconds > 0.0f))
@@ -242,12 +248,25 @@ void OpenGLComponent::buildShaders()
     }
 
     auto program = std::make_unique<juce::OpenGLShaderProgram> (openGLContext);
+    const auto built = program->addShader (toBuild.vertex, GL_VERTEX_SHADER)
+                       && program->addShader (toBuild.fragment, GL_FRAGMENT_SHADER) && program->link();
 
-    if (program->addShader (toBuild.vertex, GL_VERTEX_SHADER)
-        && program->addShader (toBuild.fragment, GL_FRAGMENT_SHADER) && program->link())
+    juce::String error;
+
+    if (built)
     {
         shader = std::move (program);
     }
+    else
+    {
+        // The driver's log is all a shader author gets to see of a mistake; the view keeps drawing
+        // with the program it had.
+        error = program->getLastError();
+        DBG ("vulmer: shader build failed: " << error);
+    }
+
+    const std::lock_guard<std::mutex> lock (sourcesLock);
+    shaderBuildError = error;
 }
 
 void OpenGLComponent::updateUniforms()

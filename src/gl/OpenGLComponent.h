@@ -49,6 +49,10 @@ public:
     // keeps the program the view had.
     void setShaderSources (ShaderSources newSources);
 
+    // The driver's error text from the latest shader build, empty if that build succeeded. A failed
+    // build is also written to the debug log in debug builds.
+    juce::String getShaderBuildError() const;
+
     // One step of the shared scene clock: the running time in [0, 100) seconds after an interval of
     // the given length. Intervals that are negative or not finite count as none.
     static float advanceSceneTime (float accumulatedSeconds, float intervalSeconds) noexcept;
@@ -85,8 +89,10 @@ private:
     // Kept in double: the counter counts from boot, where a float no longer resolves a frame.
     std::optional<double> lastFrameTime;
 
-    std::mutex sourcesLock;
+    // Guards the sources and the build error, which the message thread and the render thread share.
+    mutable std::mutex sourcesLock;
     ShaderSources sources;
+    juce::String shaderBuildError;
     std::atomic<bool> rebuildRequested{ false };
 
     // Made on the message thread; the render thread only copies it.

@@ -116,8 +116,8 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
     // The picture is opaque and covers the whole window, so nothing is filled beneath it.
     g.setOpacity (1.0f);
 
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    shownBackground.draw (
+        g, background, VulmerImages::background_png, background.getBounds(), getLocalBounds());
 }
 
 void AudioPluginAudioProcessorEditor::resized()

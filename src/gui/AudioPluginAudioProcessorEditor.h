@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/PreparedPicture.h"
 #include "gui/QueuedWindowEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<Image> stereoOnImage;
     std::unique_ptr<Image> rangeImage;
     juce::Image background;
+    PreparedPicture shownBackground;
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     juce::HyperlinkButton linkButton;
     QueuedWindowEvents queuedWindowEvents;

@@ -24,13 +24,9 @@ void FilmStrip::paint (juce::Graphics& g)
                                              stateManager->getParameterValue (VULMAGE),
                                              stateManager->getParameterValue (VULMAGE_SYNC));
 
-    g.drawImage (strip,
-                 0,
-                 0,
-                 getWidth(),
-                 getHeight(),
-                 frame * geo::shifterFrameWidth,
-                 0,
-                 geo::shifterFrameWidth,
-                 geo::shifterFrameHeight);
+    shownFrame.draw (g,
+                     strip,
+                     VulmerImages::shifter_strip_png,
+                     { frame * geo::shifterFrameWidth, 0, geo::shifterFrameWidth, geo::shifterFrameHeight },
+                     getLocalBounds());
 }

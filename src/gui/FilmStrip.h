@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/PreparedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class StateManager;
@@ -22,6 +24,7 @@ public:
 private:
     StateManager* stateManager;
     juce::Image strip;
+    PreparedPicture shownFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStrip)
 };

@@ -25,10 +25,10 @@ void Image::paint (juce::Graphics& g)
     switch (kind)
     {
         case stereoOn:
-            paintSwitch (g, stereoOnPicture, STEREO);
+            paintSwitch (g, stereoOnPicture, VulmerImages::stereo_on_png, STEREO);
             break;
         case syncOn:
-            paintSwitch (g, syncOnPicture, SYNC);
+            paintSwitch (g, syncOnPicture, VulmerImages::sync_on_png, SYNC);
             break;
         case rangeGraphic:
             paintRange (g);
@@ -38,11 +38,14 @@ void Image::paint (juce::Graphics& g)
     }
 }
 
-void Image::paintSwitch (juce::Graphics& g, const juce::Image& picture, int switchIndex)
+void Image::paintSwitch (juce::Graphics& g,
+                         const juce::Image& picture,
+                         const void* pictureKey,
+                         int switchIndex)
 {
     // A value that does not compare counts as off.
-    if (picture.isValid() && stateManager->getParameterValue (switchIndex) >= 0.5f)
-        g.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (stateManager->getParameterValue (switchIndex) >= 0.5f)
+        shownPicture.draw (g, picture, pictureKey, picture.getBounds(), getLocalBounds());
 }
 
 void Image::paintRange (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/PreparedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class DualSlider;
@@ -31,7 +33,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    void paintSwitch (juce::Graphics& g, const juce::Image& picture, int switchIndex);
+    void paintSwitch (juce::Graphics& g, const juce::Image& picture, const void* pictureKey, int switchIndex);
     void paintRange (juce::Graphics& g);
 
     StateManager* stateManager;
@@ -40,6 +42,7 @@ private:
     juce::Image syncOnPicture;
     juce::Image rangePicture;
     DualSlider* rangeSlider;
+    PreparedPicture shownPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Image)
 };

@@ -246,17 +246,9 @@ void ParameterSlider::paint (juce::Graphics& g)
 void ParameterSlider::drawFilmstripKnob (juce::Graphics& g, float proportion)
 {
     const auto frame = geo::knobFrameForProportion (proportion);
-    const auto square = geo::knobSquare (getWidth());
-    g.drawImage (knobImage,
-                 square.getX(),
-                 square.getY(),
-                 square.getWidth(),
-                 square.getHeight(),
-                 (int) ((float) frame * (float) geo::knobFrameSize),
-                 0,
-                 geo::knobFrameSize,
-                 geo::knobFrameSize,
-                 false);
+    const juce::Rectangle<int> frameArea (
+        (int) ((float) frame * (float) geo::knobFrameSize), 0, geo::knobFrameSize, geo::knobFrameSize);
+    shownFrame.draw (g, knobImage, VulmerImages::knob_strip_png, frameArea, geo::knobSquare (getWidth()));
 }
 
 // The fader draws nothing itself: its paint pass only moves the invisible handle and its hit disc to

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/GestureGuard.h"
+#include "gui/PreparedPicture.h"
 #include "gui/ValuePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,6 +72,7 @@ private:
     juce::Path hitPath;
     juce::Point<float> handlePosition;
     juce::Image knobImage;
+    PreparedPicture shownFrame;
     const float rotation;
     const float curvature;
 

@@ -63,7 +63,7 @@ TEST (ProcessorShell, FixedFaceTowardsTheHost)
     }
 }
 
-TEST (ProcessorShell, SingleUnnamedProgram)
+TEST (ProcessorShell, SingleProgramNamedAsAFreshPreset)
 {
     PluginProcessor processor;
     const auto before = processor.stateManager->getState().createXml()->toString();
@@ -73,6 +73,6 @@ TEST (ProcessorShell, SingleUnnamedProgram)
 
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "INIT");
     EXPECT_EQ (processor.stateManager->getState().createXml()->toString(), before);
 }

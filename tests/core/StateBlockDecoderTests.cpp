@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "UnclosedValue", R"(<STATE a="1/>)", false },
         TextCase{ "LessThanInValue", R"(<STATE a="<"/>)", false },
         TextCase{ "UnknownEntity", R"(<STATE a="&e;"/>)", false },
+        TextCase{ "Base64AttributeName", R"(<STATE><PROPERTIES base64:a="-1."/></STATE>)", false },
         TextCase{ "EntityInCapitals", R"(<STATE a="&AMP;"/>)", false },
         TextCase{ "BareAmpersand", R"(<STATE a="a & b"/>)", false },
         TextCase{ "ReferenceToAControlCharacter", R"(<STATE a="&#1;"/>)", false },

@@ -1,4 +1,7 @@
 #include "core/PluginProcessor.h"
+#include "core/StateBlockDecoder.h"
+
+#include "StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -392,3 +395,118 @@ TEST_F (StateManagerTest, NaNFromAnyRouteLeavesTheParameterAsItWas)
     state.getParameter (FEED)->setValueNotifyingHost (-std::numeric_limits<float>::infinity());
     EXPECT_FLOAT_EQ (state.getParameterValue (FEED), -0.95f);
 }
+
+namespace
+{
+// A restored text in which one unit stands for characters that the writer escapes into more bytes
+// than the text spent on them (or, for the references, into other ones), repeated in the preset
+// name or in a property.
+struct EscapedTextCase
+{
+    const char* name;
+    const char* unit;    // as the restored text holds it
+    const char* decoded; // the characters it stands for, UTF-8
+    bool inName;         // PRESET_NAME, or else a PROPERTIES attribute
+    char quote = '"';
+};
+
+void PrintTo (const EscapedTextCase& c, std::ostream* os) { *os << c.name; }
+
+juce::MemoryBlock save (PluginProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (PluginProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+std::size_t textBytes (const juce::MemoryBlock& block) { return block.getSize() - 9; }
+
+class StateSavedAfterEscaping : public ::testing::TestWithParam<EscapedTextCase>
+{
+protected:
+    // A state that plays FEED 0.5 and holds the unit count times.
+    juce::MemoryBlock stateWith (int count) const
+    {
+        const auto& c = GetParam();
+        const auto quote = juce::String::charToString (c.quote);
+        const auto value =
+            quote + juce::String::repeatedString (juce::String::fromUTF8 (c.unit), count) + quote;
+        return stateBlockOf (
+            juce::String ("<STATE><PARAMETERS><PARAM id=\"FEED\" value=\"0.5\"/></PARAMETERS>")
+            + (c.inName ? "<PROPERTIES/><PRESET PRESET_NAME=" + value + "/>"
+                        : "<PROPERTIES note=" + value + "/><PRESET PRESET_NAME=\"x\"/>")
+            + "</STATE>");
+    }
+
+    juce::String expectedText (int count) const
+    {
+        return juce::String::repeatedString (juce::String::fromUTF8 (GetParam().decoded), count);
+    }
+
+    juce::String heldText (StateManager& state) const
+    {
+        return GetParam().inName ? state.getPresetTree()[StateIds::PRESET_NAME].toString()
+                                 : state.getPropertiesTree()["note"].toString();
+    }
+
+    // How many units fit: the save grows by the same number of bytes for every unit. 0 if a single
+    // unit is not taken.
+    int largestAcceptedCount() const
+    {
+        PluginProcessor processor;
+        restore (processor, stateWith (0));
+        const auto base = textBytes (save (processor));
+        restore (processor, stateWith (1));
+        const auto perUnit = textBytes (save (processor)) - base;
+        return perUnit > 0 ? (int) ((StateBlockDecoder::maxTextBytes - base) / perUnit) : 0;
+    }
+};
+} // namespace
+
+TEST_P (StateSavedAfterEscaping, EveryAcceptedStateSavesIntoOneThatRestoresTheSame)
+{
+    const auto count = largestAcceptedCount();
+    ASSERT_GT (count, 0);
+
+    PluginProcessor first;
+    restore (first, stateWith (count));
+    auto& firstState = *first.stateManager;
+    ASSERT_FLOAT_EQ (firstState.getParameterValue (FEED), 0.5f);
+    ASSERT_EQ (heldText (firstState), expectedText (count));
+
+    const auto saved = save (first);
+    EXPECT_LE (textBytes (saved), StateBlockDecoder::maxTextBytes);
+
+    PluginProcessor second;
+    restore (second, saved);
+    auto& secondState = *second.stateManager;
+    EXPECT_FLOAT_EQ (secondState.getParameterValue (FEED), 0.5f);
+    EXPECT_EQ (heldText (secondState), expectedText (count));
+    EXPECT_EQ (save (second), saved);
+
+    // One unit more would save past what a restore reads: refused as a whole, nothing changes.
+    restore (second, stateWith (count + 1));
+    EXPECT_EQ (save (second), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Texts,
+    StateSavedAfterEscaping,
+    ::testing::Values (
+        EscapedTextCase{ "LatinInName", "\xC3\xA9", "\xC3\xA9", true },
+        EscapedTextCase{ "EmojiInName", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true },
+        EscapedTextCase{ "CjkInProperty", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", false },
+        EscapedTextCase{ "GreaterThanInName", ">", ">", true },
+        EscapedTextCase{ "QuoteInSingleQuotedProperty", "\"", "\"", false, '\'' },
+        EscapedTextCase{ "LineBreakAndTabInProperty", "\n\t", "\n\t", false },
+        EscapedTextCase{ "EntitiesInName", "&amp;&lt;&#x1F3B9;&#233;", "&<\xF0\x9F\x8E\xB9\xC3\xA9", true },
+        EscapedTextCase{ "MixedInProperty",
+                         "a&amp;\xC3\xA9>\xE4\xB8\xAD\xF0\x9F\x98\x80'",
+                         "a&\xC3\xA9>\xE4\xB8\xAD\xF0\x9F\x98\x80'",
+                         false }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -15,7 +15,8 @@
 // - the output and every parameter value stay finite and inside the parameter's range;
 // - a refused block changes nothing: the next save equals the one before;
 // - the save holds exactly one PARAM per parameter, carrying the value that parameter plays;
-// - the save is a fixed point: restored into another fresh processor, it saves again unchanged.
+// - the save is a fixed point: it fits what a restore reads and, restored into another fresh
+//   processor, it saves again unchanged.
 //
 // Built with libFuzzer's main for fuzzing, and with a replay main that runs stored inputs as a test.
 
@@ -149,16 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     requireOneParamPerParameterWithItsValue (saved, state);
 
-    // A save whose text grew past the size bound (the writer escapes some characters the reader
-    // took plainly) cannot be restored; every other save must restore to itself.
-    if (saved.getSize() - 9 <= StateBlockDecoder::maxTextBytes)
-    {
-        require (isAccepted (saved.getData(), (int) saved.getSize()), "the save is refused");
+    // The writer escapes characters that the reader took plainly, so a save can be longer than the
+    // block it came from; it must still fit what a restore reads.
+    require (saved.getSize() - 9 <= StateBlockDecoder::maxTextBytes,
+             "the save is longer than a restore reads");
+    require (isAccepted (saved.getData(), (int) saved.getSize()), "the save is refused");
 
-        PreparedProcessor second;
-        second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
-        require (second.save() == saved, "the save does not restore to itself");
-    }
+    PreparedProcessor second;
+    second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    require (second.save() == saved, "the save does not restore to itself");
 
     return 0;
 }

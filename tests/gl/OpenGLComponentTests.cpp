@@ -316,6 +316,7 @@ TEST_F (OpenGLView, ABrokenRebuildKeepsThePreviousProgramAndKeepsDrawing)
     auto& v = open();
     const auto working = gltest::readSceneUniforms (v);
     ASSERT_NE (working.program, 0u);
+    EXPECT_EQ (v.getShaderBuildError(), "");
 
     v.setShaderSources ({ OpenGLComponent::ShaderSources::embedded().vertex, brokenFragment });
     const auto afterRebuild = gltest::readSceneUniforms (v);
@@ -324,6 +325,9 @@ TEST_F (OpenGLView, ABrokenRebuildKeepsThePreviousProgramAndKeepsDrawing)
     EXPECT_EQ (afterRebuild.program, working.program);
     EXPECT_EQ (later.program, working.program);
     EXPECT_NE (later.time, afterRebuild.time);
+
+    // The driver's own words, naming what it could not compile.
+    EXPECT_TRUE (v.getShaderBuildError().contains ("notDeclaredAnywhere")) << v.getShaderBuildError();
 
     const auto frame = gltest::readViewFrame (v);
     ASSERT_FALSE (frame.empty());

@@ -27,7 +27,14 @@ constexpr int viewHeight = 180;
 class SceneShaders : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { harness = std::make_unique<gltest::Harness>(); }
+    // One context for the whole suite, opened by the first test that runs: a suite-wide set-up would
+    // open its window even where every test is skipped for want of a display.
+    void SetUp() override
+    {
+        if (harness == nullptr)
+            harness = std::make_unique<gltest::Harness>();
+    }
+
     static void TearDownTestSuite() { harness.reset(); }
 
     // Builds the embedded program; the driver's log on failure.

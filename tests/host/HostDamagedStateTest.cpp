@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P (
                     "dWU9IjEuNSIvPjwvUEFSQU1FVEVSUz48L1NUQVRFPgA=");
             },
             true },
+        // An attribute that the framework's tree conversion would decode as binary data of a
+        // negative size, which throws.
+        DamagedSession{ "Base64AttributeOfNegativeSize",
+                        []
+                        {
+                            return hosttest::makeStateBlock (
+                                R"(<STATE><PROPERTIES base64:a="-1."/><PRESET PRESET_NAME="x"/></STATE>)");
+                        },
+                        true },
         DamagedSession{
             "SameIdTwice",
             []

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 // What a VST3 host sees of the built bundle before it plays anything: identity, buses, accepted
-// layouts, the parameter list with its default texts, and text entry.
+// layouts, the parameter list with its default texts, text entry and the program list.
 
 TEST (HostDescription, ListsOneStereoEffectByKestro)
 {
@@ -171,4 +174,66 @@ TEST (HostDescription, FrequencyRangePutsFortyHertzAtTheMiddle)
         EXPECT_NEAR (parameter->getValueForText ("1000"), 0.739f, 1e-3f) << id;
         EXPECT_EQ (parameter->getText (0.5f, 100), "40.00 hz") << id;
     }
+}
+
+namespace
+{
+// The program lists as a VST 3 host reads them: through the unit interface, which the framework's
+// client offers on the component as well as on the edit controller, with one name per program.
+struct ProgramLists : juce::ExtensionsVisitor
+{
+    std::vector<juce::StringArray> namesPerList;
+    bool offered = false;
+
+    void visitVST3Client (const VST3Client& client) override
+    {
+        using namespace Steinberg;
+        Vst::IUnitInfo* units = nullptr;
+        auto* component = client.getIComponentPtr();
+
+        if (component == nullptr
+            || component->queryInterface (Vst::IUnitInfo::iid, (void**) &units) != kResultOk
+            || units == nullptr)
+            return;
+
+        offered = true;
+
+        for (int32 list = 0; list < units->getProgramListCount(); ++list)
+        {
+            Vst::ProgramListInfo info{};
+            juce::StringArray names;
+
+            if (units->getProgramListInfo (list, info) == kResultOk)
+                for (int32 program = 0; program < info.programCount; ++program)
+                {
+                    Vst::String128 name{};
+                    if (units->getProgramName (info.id, program, name) == kResultOk)
+                        names.add (juce::String (juce::CharPointer_UTF16 (
+                            reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+                }
+
+            namesPerList.push_back (names);
+        }
+
+        units->release();
+    }
+};
+} // namespace
+
+TEST (HostDescription, OffersOneNamedProgramAndNoProgramChange)
+{
+    LOAD_PLUGIN_OR_FAIL (host);
+    auto& plugin = host->getInstance();
+
+    ProgramLists lists;
+    plugin.getExtensions (lists);
+
+    ASSERT_TRUE (lists.offered);
+    ASSERT_EQ (lists.namesPerList.size(), 1u);
+    ASSERT_EQ (lists.namesPerList[0].size(), 1);
+    EXPECT_EQ (lists.namesPerList[0][0], "INIT");
+
+    // The framework's hosting lists programs only behind a program-change parameter; with one
+    // program there is none to switch with.
+    EXPECT_EQ (plugin.getNumPrograms(), 0);
 }

@@ -242,6 +242,63 @@ TEST (HostState, ParamWithoutValueTakesDefaultAndUnknownIdIsKept)
         EXPECT_EQ (values.count (p.id), 1u) << p.id;
 }
 
+namespace
+{
+// The most XML text a restore reads; a state whose save would be longer is refused.
+constexpr juce::uint32 largestStateText = 64 * 1024;
+
+juce::MemoryBlock stateWithName (const juce::String& name)
+{
+    return hosttest::makeStateBlock (
+        juce::String::fromUTF8 (R"(<STATE><PARAMETERS><PARAM id="FEED" value="0.5"/></PARAMETERS>)"
+                                R"(<PROPERTIES note="&gt;&amp;&#x1F3B9;)"
+                                "\xE4\xB8\xAD"
+                                R"("/><PRESET PRESET_NAME=")")
+        + name + "\"/></STATE>");
+}
+
+juce::String latinName (int length)
+{
+    return juce::String::repeatedString (juce::String::fromUTF8 ("\xC3\xA9"), length);
+}
+} // namespace
+
+// The writer escapes characters that a restore reads plainly ("é" is saved as "&#233;"), so a save
+// can be three times as long as the block it came from.
+TEST (HostState, ALongNonAsciiNameSavesIntoABlockThatLoadsAgain)
+{
+    LOAD_PLUGIN_OR_FAIL (source);
+
+    // As many characters as the save has room for.
+    source->setPluginState (stateWithName ({}));
+    const auto base = hosttest::readStateBlock (source->getPluginState()).lengthField;
+    source->setPluginState (stateWithName (latinName (1)));
+    const auto perCharacter = hosttest::readStateBlock (source->getPluginState()).lengthField - base;
+    ASSERT_GT (perCharacter, 2u);
+    const auto length = (int) ((largestStateText - base) / perCharacter);
+
+    source->setPluginState (stateWithName (latinName (length)));
+    const auto saved = hosttest::readStateBlock (source->getPluginState());
+    ASSERT_NE (saved.xml, nullptr);
+    EXPECT_LE (saved.lengthField, largestStateText);
+    EXPECT_EQ (saved.xml->getChildByName ("PRESET")->getStringAttribute ("PRESET_NAME"), latinName (length));
+    EXPECT_EQ (*source->getText ("FEED"), "0.50 ");
+
+    // The way a host session does it: the whole blob from one instance into a new one.
+    LOAD_PLUGIN_OR_FAIL (restored);
+    restored->setHostState (source->getHostState());
+    const auto again = hosttest::readStateBlock (restored->getPluginState());
+    EXPECT_EQ (again.text, saved.text);
+    EXPECT_EQ (*restored->getText ("FEED"), "0.50 ");
+
+    // A name whose save would not load again (20,000 characters, about 120 KB once escaped) is
+    // refused as a whole rather than played and then lost at the next load.
+    const auto before = restored->getPluginState();
+    restored->setPluginState (stateWithName (latinName (20000)));
+    EXPECT_EQ (restored->getPluginState(), before);
+    EXPECT_EQ (*restored->getText ("FEED"), "0.50 ");
+}
+
 // Blocks the plug-in must ignore. Each carries a state that would change FEED and the preset name
 // if it were read, so "nothing changed" is a real check.
 struct RejectedBlock
