@@ -2,8 +2,6 @@
 
 #include "host/TestSignals.h"
 
-#include <algorithm>
-
 namespace hosttest
 {
 EditorSession::EditorSession (juce::Point<int> screenTopLeft)
@@ -99,14 +97,8 @@ bool EditorSession::waitUntil (const std::function<bool()>& condition, int timeo
 bool EditorSession::waitForGestureEnds (int ends)
 {
     return waitUntil (
-        [this, ends]
-        {
-            const auto events = gestures->getEvents();
-            const auto heard =
-                std::count_if (events.begin(),
-                               events.end(),
-                               [] (const auto& e) { return e.kind == HostGestureRecorder::Kind::end; });
-            return heard >= ends && gestures->gesturesArePaired();
+        [this, ends] {
+            return gestures->count (HostGestureRecorder::Kind::end) >= ends && gestures->gesturesArePaired();
         });
 }
 

@@ -10,16 +10,6 @@ namespace
 // Where the thumbs are drawn at the defaults, 20 Hz and 20 kHz, in editor coordinates.
 const juce::Point<int> lowerThumb{ 344, 273 };
 const juce::Point<int> upperThumb{ 677, 306 };
-
-int count (const std::vector<HostGestureRecorder::Event>& events, HostGestureRecorder::Kind kind)
-{
-    int n = 0;
-
-    for (const auto& e : events)
-        n += e.kind == kind ? 1 : 0;
-
-    return n;
-}
 } // namespace
 
 TEST (HostRangeControl, ThumbDragsPairTheGesturesOfBothSweepLimits)
@@ -53,13 +43,13 @@ TEST (HostRangeControl, ThumbDragsPairTheGesturesOfBothSweepLimits)
 
         for (auto id : { "MIN", "MAX" })
         {
-            const auto events = gestures.eventsFor (session.indexOf (id));
-            EXPECT_EQ (1, count (events, Kind::begin)) << id << ": " << gestures.describe();
-            EXPECT_EQ (1, count (events, Kind::end)) << id << ": " << gestures.describe();
+            const auto index = session.indexOf (id);
+            EXPECT_EQ (1, gestures.count (Kind::begin, index)) << id << ": " << gestures.describe();
+            EXPECT_EQ (1, gestures.count (Kind::end, index)) << id << ": " << gestures.describe();
         }
 
         // Changes only for the limit that moved, all inside its gesture.
-        EXPECT_GT (count (gestures.eventsFor (session.indexOf (c.moves)), Kind::change), 0);
-        EXPECT_EQ (0, count (gestures.eventsFor (session.indexOf (c.stays)), Kind::change));
+        EXPECT_GT (gestures.count (Kind::change, session.indexOf (c.moves)), 0);
+        EXPECT_EQ (0, gestures.count (Kind::change, session.indexOf (c.stays)));
     }
 }
