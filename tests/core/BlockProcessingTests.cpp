@@ -1,3 +1,4 @@
+#include "FiniteSamples.h"
 #include "common/AllocationCounter.h"
 #include "core/PluginProcessor.h"
 
@@ -56,15 +57,6 @@ struct Engine
         }
     }
 };
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (BlockProcessing, CombCountGainConvergesToItsTarget)

@@ -85,7 +85,7 @@ TEST (HostAudioEngine, DefaultsKeepLoudNoiseWithinFullScale)
     const auto input = TestSignals::whiteNoise (2, 48000, 4.0f);
     const auto output = host->render (input);
 
-    ASSERT_TRUE (hosttest::allFinite (output));
+    ASSERT_TRUE (allFinite (output));
     // While the wet amount glides from its initial half to full, the output is a blend of the
     // dry input and the saturated wet signal; once it has settled only the wet signal is left.
     EXPECT_LE (worstExcess (output, input, 1.0f, 1.0f, 0), 1e-4f);
@@ -106,7 +106,7 @@ TEST (HostAudio, DryWetZeroSettlesToTheDryInput)
     const auto input = TestSignals::whiteNoise (2, 48000, 0.5f);
     const auto output = host->render (input);
 
-    ASSERT_TRUE (hosttest::allFinite (output));
+    ASSERT_TRUE (allFinite (output));
     EXPECT_LE (maxDifference (output, input, settledAfter), 1e-6f);
 }
 
@@ -135,7 +135,7 @@ TEST (HostAudio, DisabledInputBusStillGivesFiniteOutput)
     const auto input = TestSignals::whiteNoise (2, 24000, 0.5f);
     const auto output = host->render (input);
 
-    ASSERT_TRUE (hosttest::allFinite (output));
+    ASSERT_TRUE (allFinite (output));
     EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.0f);
 }
 
@@ -189,7 +189,7 @@ TEST_P (HostAudioExtremes, StayFiniteAtEveryBlockSize)
                 output.copyFrom (channel, start, block, channel, 0, length);
         }
 
-        ASSERT_TRUE (hosttest::allFinite (output));
+        ASSERT_TRUE (allFinite (output));
         EXPECT_LE (worstExcess (output, input, 1.0f, 0.0f, 0), 1e-4f);
     }
 }

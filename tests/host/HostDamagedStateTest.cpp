@@ -34,7 +34,7 @@ juce::String repeated (const char* text, int times)
 bool rendersFinite (PluginHost& host)
 {
     auto buffer = TestSignals::whiteNoise (2, host.getBlockSize() * 4, 1.0f);
-    return hosttest::allFinite (host.render (buffer));
+    return allFinite (host.render (buffer));
 }
 
 std::unique_ptr<juce::XmlElement> currentState (PluginHost& host)

@@ -84,14 +84,4 @@ double savedValue (PluginHost& host, const juce::String& parameterId)
     const auto it = values.find (parameterId);
     return it != values.end() ? it->second.getDoubleValue() : std::numeric_limits<double>::quiet_NaN();
 }
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (channel, i)))
-                return false;
-
-    return true;
-}
 } // namespace hosttest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteSamples.h"
 #include "host/PluginHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,9 +51,6 @@ juce::MemoryBlock makeStateBlock (const juce::String& text);
 
 // The PARAM children of a state: id -> value attribute text.
 std::map<juce::String, juce::String> paramValues (const juce::XmlElement& state);
-
-// True when no sample of the buffer is NaN or infinite.
-bool allFinite (const juce::AudioBuffer<float>& buffer);
 
 // The plain value a parameter holds in the plug-in, read from its saved state.
 double savedValue (PluginHost& host, const juce::String& parameterId);
