@@ -26,14 +26,17 @@
 //   as binary data of whatever size its text announces (gigabytes, or a negative size that throws);
 // - elements nested at most maxDepth deep.
 //
-// maxTextBytes bounds the text a restore reads and, through the state manager, the text the next
-// save writes: a state whose save would grow past it is refused as well (see StateManager::setState),
-// so that every state a restore accepts saves into a block that is accepted again.
+// maxTextBytes bounds the text a restore reads and, through the state manager, every text a save
+// writes: a restore takes a state only if its longest possible save fits (see StateManager::setState).
 class StateBlockDecoder
 {
 public:
-    // A real state is under 2 KB and three elements deep.
-    static constexpr std::size_t maxTextBytes = 64 * 1024;
+    // A real state is under 2 KB and three elements deep. The limit is 64 KB of text plus the most
+    // that later changes of a restored state can add to its save: each of the 14 parameter values
+    // going from its shortest text ("0.0") to its longest (23 characters), and the modified flag
+    // (' PRESET_MODIFIED="1"'). So every state saved within 64 KB still restores.
+    static constexpr std::size_t saveGrowthBytes = 14 * (23 - 3) + 20;
+    static constexpr std::size_t maxTextBytes = 64 * 1024 + saveGrowthBytes;
     static constexpr int maxDepth = 8;
 
     // The root element of the block's text, or null if the block or its text is refused.

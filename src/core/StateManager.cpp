@@ -92,6 +92,38 @@ std::size_t savedTextBytes (const juce::ValueTree& state)
     return text.getDataSize();
 }
 
+// The longest text the framework writes for a number held as a double, as every parameter value is:
+// a sign, "0." and twenty decimals (below 1e-4), or a sign and fifteen significant digits with a
+// three-digit exponent. Digits, signs, points and exponents are written as they are.
+constexpr int longestNumberText = 23;
+constexpr int shortestNumberText = 3; // "0.0", "1.0", "0.5"
+
+static_assert (StateBlockDecoder::saveGrowthBytes
+                   == (std::size_t) ParameterTable::numParameters * (longestNumberText - shortestNumberText)
+                          + sizeof (" PRESET_MODIFIED=\"1\"") - 1,
+               "the read limit's room for growth is what the parameters' values and the flag can add");
+
+// The longest save of a state as restored, whatever happens to it afterwards: after the restore only
+// the parameters' values and the modified flag ever change (automation, controls, a host's round trip
+// through the normalised values, an open editor), so the longest save has every connected PARAM
+// child's value at its longest text and the flag set. Any later save is at most this long, and
+// restores to a state with the same longest save.
+std::size_t longestSaveBytes (const juce::ValueTree& restored)
+{
+    auto longest = restored.createCopy();
+    const auto longestValue = juce::String::repeatedString ("9", longestNumberText);
+
+    for (auto child : longest.getChildWithName (StateIds::PARAMETERS))
+        if (parameterIndexOf (child) >= 0)
+            child.setProperty (valueProperty, longestValue, nullptr);
+
+    auto preset = longest.getChildWithName (StateIds::PRESET);
+    if (preset[StateIds::PRESET_MODIFIED].toString().isEmpty())
+        preset.setProperty (StateIds::PRESET_MODIFIED, true, nullptr);
+
+    return savedTextBytes (longest);
+}
+
 // Whether a value reads as a number a float parameter can take, read as the parameter tree reads
 // it: the framework's number reading in double precision, then narrowed to float.
 bool isFiniteFloat (const juce::var& value)
@@ -103,14 +135,42 @@ bool isFiniteFloat (const juce::var& value)
     return std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max();
 }
 
-// Host automation can deliver a NaN normalised value, which passes every clamp on its way into a
-// parameter. The parameter's range snaps a NaN to the value the parameter already holds, so such
-// a change leaves it as it was; every other value snaps as the table's range does.
-juce::NormalisableRange<float> rangeKeepingValueOnNaN (const juce::NormalisableRange<float>& tableRange,
-                                                       const juce::AudioParameterFloat& parameter)
+// A parameter keeps its value as a plain number and tells the host (and the framework's parameter
+// tree, which keeps the value that plays and is saved) its normalised value, and every reader takes
+// the value back from that. Where one float step of the normalised value spans more than one step of
+// the grid (MIN and MAX above about 10 kHz), a grid value can convert to a normalised value that
+// converts back to its neighbour on the grid, so the value would move at every such round trip: a
+// saved session would not load as it was saved. The grid value is therefore settled onto one that the
+// round trip gives back unchanged, a grid step or two away where it moves at all (a few hundredths of
+// a hertz), so that every value a parameter can take comes back as it is.
+constexpr int maxSettleSteps = 16;
+
+float settledOnGrid (const juce::NormalisableRange<float>& tableRange, float value)
+{
+    auto settled = tableRange.snapToLegalValue (value);
+
+    for (int step = 0; step < maxSettleSteps; ++step)
+    {
+        const auto back =
+            tableRange.snapToLegalValue (tableRange.convertFrom0to1 (tableRange.convertTo0to1 (settled)));
+
+        if (back == settled)
+            break;
+
+        settled = back;
+    }
+
+    return settled;
+}
+
+// The range a parameter snaps with: values settle on the grid as above. Host automation can also
+// deliver a NaN normalised value, which passes every clamp on its way into a parameter; it snaps to
+// the value the parameter already holds, so such a change leaves it as it was.
+juce::NormalisableRange<float> parameterRange (const juce::NormalisableRange<float>& tableRange,
+                                               const juce::AudioParameterFloat& parameter)
 {
     const auto snap = [tableRange, &parameter] (float, float, float value)
-    { return std::isnan (value) ? parameter.get() : tableRange.snapToLegalValue (value); };
+    { return std::isnan (value) ? parameter.get() : settledOnGrid (tableRange, value); };
 
     juce::NormalisableRange<float> range (tableRange.start, tableRange.end, {}, {}, snap);
     range.interval = tableRange.interval;
@@ -143,7 +203,7 @@ createParameterLayout (std::unordered_map<juce::String, std::atomic<bool>>& chan
             parameterRanges[index],
             parameterDefaults[index],
             attributes);
-        parameter->range = rangeKeepingValueOnNaN (parameterRanges[index], *parameter);
+        parameter->range = parameterRange (parameterRanges[index], *parameter);
         layout.add (std::move (parameter));
 
         changedFlags.emplace (std::piecewise_construct,
@@ -244,9 +304,10 @@ juce::ValueTree StateManager::getState()
     return makeStateTree (apvts->copyState(), propertiesTree.createCopy(), presetTree.createCopy());
 }
 
-// What getState returns once root is restored, worked out without touching anything: the parameter
-// tree as the restore leaves it, each connected PARAM holding the value its parameter will play, and
-// the saved PROPERTIES and PRESET properties.
+// The state as a restore of root leaves it, worked out without touching anything: the parameter tree
+// with the saved children (each connected PARAM child carrying a value the parameter can read, or
+// none for its default), a PARAM child for every parameter the data does not mention, and the saved
+// PROPERTIES and PRESET properties.
 juce::ValueTree StateManager::getRestoredState (const juce::XmlElement& root) const
 {
     const auto restored = juce::ValueTree::fromXml (root);
@@ -281,14 +342,9 @@ juce::ValueTree StateManager::getRestoredState (const juce::XmlElement& root) co
 
         auto child = savedParameters.getChild (k).createCopy();
 
-        if (index >= 0)
-        {
-            // A value that is no finite number counts as missing: the parameter takes its default.
-            if (child.hasProperty (valueProperty) && !isFiniteFloat (child[valueProperty]))
-                child.removeProperty (valueProperty, nullptr);
-
-            child.setProperty (valueProperty, getRestoredValue (index, child), nullptr);
-        }
+        // A value that is no finite number counts as missing: the parameter takes its default.
+        if (index >= 0 && child.hasProperty (valueProperty) && !isFiniteFloat (child[valueProperty]))
+            child.removeProperty (valueProperty, nullptr);
 
         parameterState.appendChild (child, nullptr);
     }
@@ -310,20 +366,9 @@ juce::ValueTree StateManager::getRestoredState (const juce::XmlElement& root) co
         parameterState, propertiesOf (StateIds::PROPERTIES), propertiesOf (StateIds::PRESET));
 }
 
-// The value a parameter plays once the parameter tree connects it to this PARAM child: the tree leaves
-// a parameter alone when the value equals the one it holds, and otherwise sets it through the
-// parameter's range, which snaps and limits it; a child without a value gives the default.
-float StateManager::getRestoredValue (int index, const juce::ValueTree& param) const
-{
-    const auto& parameter = *parameters[(size_t) index];
-    const auto value = param.hasProperty (valueProperty)
-                           ? (float) param[valueProperty]
-                           : parameter.convertFrom0to1 (parameter.getDefaultValue());
-
-    return value == getParameterValue (index) ? value
-                                              : parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
-}
-
+// A state is taken only if its longest save fits what a restore reads. Then every save that can
+// follow, whatever the host and the user change, fits as well and restores to a state with the same
+// longest save, which is taken again: what the plug-in saves, it loads.
 void StateManager::setState (const juce::XmlElement* root)
 {
     if (root == nullptr)
@@ -331,7 +376,7 @@ void StateManager::setState (const juce::XmlElement* root)
 
     const auto restored = getRestoredState (*root);
 
-    if (savedTextBytes (restored) > StateBlockDecoder::maxTextBytes)
+    if (longestSaveBytes (restored) > StateBlockDecoder::maxTextBytes)
         return;
 
     const auto savedParameters = restored.getChildWithName (StateIds::PARAMETERS);
@@ -351,7 +396,6 @@ void StateManager::setState (const juce::XmlElement* root)
     presetTree.copyPropertiesFrom (restored.getChildWithName (StateIds::PRESET), nullptr);
 
     presetDirty.exchange (false);
-    jassert (savedTextBytes (getState()) == savedTextBytes (restored));
 }
 
 juce::String StateManager::valueToText (int index, float value, int maximumLength)

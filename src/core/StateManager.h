@@ -38,10 +38,10 @@ public:
     void removeRepaintListener (int index, juce::Component* component);
     const juce::Array<juce::Component*>& getRepaintListeners (int index) const noexcept;
 
-    // The saved state as a STATE tree, and taking a parsed one back (root may be null). A state whose
-    // next save would be longer than a restore reads (StateBlockDecoder::maxTextBytes) is refused and
-    // changes nothing: the writer escapes characters that a restore reads plainly, and a session that
-    // plays must also load again once saved.
+    // The saved state as a STATE tree, and taking a parsed one back (root may be null). A state that
+    // could ever save into more text than a restore reads (StateBlockDecoder::maxTextBytes: the writer
+    // escapes characters that a restore reads plainly, and values and the modified flag change after
+    // the restore) is refused and changes nothing, so every session that plays also loads again.
     juce::ValueTree getState();
     void setState (const juce::XmlElement* root);
 
@@ -62,7 +62,6 @@ public:
 
 private:
     juce::ValueTree getRestoredState (const juce::XmlElement& root) const;
-    float getRestoredValue (int index, const juce::ValueTree& param) const;
 
     std::atomic<bool> presetDirty{ true };
     std::unique_ptr<juce::AudioProcessorValueTreeState> apvts;

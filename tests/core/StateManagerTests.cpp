@@ -454,16 +454,30 @@ protected:
                                  : state.getPropertiesTree()["note"].toString();
     }
 
-    // How many units fit: the save grows by the same number of bytes for every unit. 0 if a single
-    // unit is not taken.
+    // How many units the plug-in takes, found by bisection: a restore either takes the state or
+    // leaves the text held before. 0 if a single unit is not taken.
     int largestAcceptedCount() const
     {
         PluginProcessor processor;
-        restore (processor, stateWith (0));
-        const auto base = textBytes (save (processor));
-        restore (processor, stateWith (1));
-        const auto perUnit = textBytes (save (processor)) - base;
-        return perUnit > 0 ? (int) ((StateBlockDecoder::maxTextBytes - base) / perUnit) : 0;
+        const auto takes = [&] (int count)
+        {
+            restore (processor, stateWith (count));
+            return heldText (*processor.stateManager) == expectedText (count);
+        };
+
+        // Every unit is at least one byte, so this many are more than a restore reads.
+        int taken = 1, refused = (int) StateBlockDecoder::maxTextBytes;
+
+        if (!takes (taken) || takes (refused))
+            return 0;
+
+        while (refused - taken > 1)
+        {
+            const auto middle = (taken + refused) / 2;
+            (takes (middle) ? taken : refused) = middle;
+        }
+
+        return taken;
     }
 };
 } // namespace
