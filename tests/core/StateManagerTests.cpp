@@ -524,3 +524,129 @@ INSTANTIATE_TEST_SUITE_P (
                          "a&\xC3\xA9>\xE4\xB8\xAD\xF0\x9F\x98\x80'",
                          false }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// Every value a parameter can take: each point of its grid as the parameter's own range snaps it,
+// handed to the function with the point asked for.
+template <typename Function>
+void forEachValueOf (const juce::RangedAudioParameter& parameter, int index, Function&& function)
+{
+    const auto& table = ParameterTable::parameterRanges[(size_t) index];
+    const auto steps = (long) std::ceil (((double) table.end - table.start) / table.interval);
+
+    for (long k = 0; k <= steps; ++k)
+    {
+        const auto asked =
+            std::min (table.end, (float) ((double) table.start + (double) table.interval * (double) k));
+        function (asked, parameter.getNormalisableRange().snapToLegalValue (asked));
+    }
+}
+} // namespace
+
+// A host reads a parameter's normalised value and may send it back, and the framework's parameter
+// tree reads every value through it as well; where one float step of the normalised value spans more
+// than a step of the grid (MIN and MAX above 10 kHz), a plain grid value would move on each such round
+// trip. Every value a parameter takes comes back unchanged, and lies within a few grid steps of the
+// value asked for.
+TEST_F (StateManagerTest, EveryValueAParameterTakesComesBackThroughItsNormalisedValue)
+{
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& parameter = *state.getParameter (i);
+        const auto& table = ParameterTable::parameterRanges[(size_t) i];
+        long moved = 0;
+        float furthest = 0.0f;
+
+        forEachValueOf (parameter,
+                        i,
+                        [&] (float asked, float value)
+                        {
+                            moved +=
+                                parameter.convertFrom0to1 (parameter.convertTo0to1 (value)) != value ? 1 : 0;
+                            furthest = std::max (furthest, std::abs (value - asked));
+                        });
+
+        EXPECT_EQ (moved, 0) << ParameterTable::parameterIDs[(size_t) i];
+        EXPECT_LE (furthest, 6.0f * table.interval) << ParameterTable::parameterIDs[(size_t) i];
+    }
+
+    // The values that moved on a host's round trip: restored, saved and restored again, they keep
+    // one text, and sending the normalised value back changes nothing.
+    for (const auto* text : { "17071.806640625", "14646.009765625", "15074.349609375" })
+    {
+        state.setState (stateWithParams (juce::String ("<PARAM id=\"MAX\" value=\"") + text + "\"/>").get());
+        const auto saved = savedParams (state, "MAX")[0]["value"].toString();
+        auto& max = *state.getParameter (MAX);
+        max.setValueNotifyingHost (max.getValue());
+
+        PluginProcessor other;
+        other.stateManager->setState (state.getState().createXml().get());
+        EXPECT_EQ (savedParams (*other.stateManager, "MAX")[0]["value"].toString(), saved) << text;
+        EXPECT_EQ (savedParams (state, "MAX")[0]["value"].toString(), saved) << text;
+    }
+}
+
+// The state with the longest preset name the plug-in takes, then every parameter at the value with the
+// longest text it can take and the preset marked modified: the save still loads, whole.
+TEST_F (StateManagerTest, AStateAtTheLimitLoadsAgainAfterEveryValueTakesItsLongestText)
+{
+    ParameterTable::PerParameter<float> longest{};
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        int longestText = 0;
+        forEachValueOf (*state.getParameter (i),
+                        i,
+                        [&] (float, float value)
+                        {
+                            const auto length = juce::var (value).toString().length();
+                            if (length > longestText)
+                            {
+                                longestText = length;
+                                longest[(size_t) i] = value;
+                            }
+                        });
+    }
+
+    const auto stateNamed = [] (int length)
+    {
+        return stateBlockOf (R"(<STATE><PARAMETERS><PARAM id="FEED" value="0"/></PARAMETERS><PROPERTIES/>)"
+                             R"(<PRESET PRESET_NAME=")"
+                             + juce::String::repeatedString ("n", length) + "\"/></STATE>");
+    };
+    const auto takes = [&] (int length)
+    {
+        restore (processor, stateNamed (length));
+        return state.getPresetTree()[StateIds::PRESET_NAME].toString().length() == length;
+    };
+
+    int taken = 1, refused = (int) StateBlockDecoder::maxTextBytes;
+    ASSERT_TRUE (takes (taken));
+    ASSERT_FALSE (takes (refused));
+
+    while (refused - taken > 1)
+    {
+        const auto middle = (taken + refused) / 2;
+        (takes (middle) ? taken : refused) = middle;
+    }
+
+    ASSERT_TRUE (takes (taken));
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        state.setParameterValue (i, longest[(size_t) i]);
+
+    state.flushPresetModified();
+    const auto saved = save (processor);
+    EXPECT_LE (textBytes (saved), StateBlockDecoder::maxTextBytes);
+
+    PluginProcessor other;
+    restore (other, saved);
+    EXPECT_EQ (save (other), saved);
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        EXPECT_EQ (other.stateManager->getParameterValue (i), longest[(size_t) i])
+            << ParameterTable::parameterIDs[(size_t) i];
+
+    EXPECT_EQ (other.stateManager->getPresetTree()[StateIds::PRESET_NAME].toString().length(), taken);
+}

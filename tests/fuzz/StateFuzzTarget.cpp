@@ -16,7 +16,10 @@
 // - a refused block changes nothing: the next save equals the one before;
 // - the save holds exactly one PARAM per parameter, carrying the value that parameter plays;
 // - the save is a fixed point: it fits what a restore reads and, restored into another fresh
-//   processor, it saves again unchanged.
+//   processor, it saves again unchanged;
+// - so is the save after what a host and a user do next: the host sends every normalised value back,
+//   automation moves parameters to values drawn from the input, an open editor marks the preset
+//   modified.
 //
 // Built with libFuzzer's main for fuzzing, and with a replay main that runs stored inputs as a test.
 
@@ -86,6 +89,42 @@ bool isAccepted (const void* data, int size)
     return xml != nullptr && xml->getTagName().equalsIgnoreCase (StateIds::STATE.toString());
 }
 
+// Every parameter's normalised value sent back as a host does, then about half of them moved to other
+// values, then the modified flag set as an open editor sets it.
+void editAsAHostAndAUserWould (StateManager& state, const std::uint8_t* data, std::size_t size)
+{
+    std::uint64_t seed = 1469598103934665603ull;
+
+    for (std::size_t i = 0; i < size; ++i)
+        seed = (seed ^ data[i]) * 1099511628211ull;
+
+    juce::Random random ((juce::int64) seed);
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        auto& parameter = *state.getParameter (i);
+        parameter.setValueNotifyingHost (parameter.getValue());
+
+        if (random.nextBool())
+            parameter.setValueNotifyingHost (random.nextFloat());
+    }
+
+    state.flushPresetModified();
+}
+
+void requireSaveRestoresToItself (const juce::MemoryBlock& saved)
+{
+    // The writer escapes characters that the reader took plainly, so a save can be longer than the
+    // block it came from; it must still fit what a restore reads.
+    require (saved.getSize() - 9 <= StateBlockDecoder::maxTextBytes,
+             "the save is longer than a restore reads");
+    require (isAccepted (saved.getData(), (int) saved.getSize()), "the save is refused");
+
+    PreparedProcessor other;
+    other.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    require (other.save() == saved, "the save does not restore to itself");
+}
+
 void requireOneParamPerParameterWithItsValue (const juce::MemoryBlock& saved, StateManager& state)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -150,15 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     requireOneParamPerParameterWithItsValue (saved, state);
 
-    // The writer escapes characters that the reader took plainly, so a save can be longer than the
-    // block it came from; it must still fit what a restore reads.
-    require (saved.getSize() - 9 <= StateBlockDecoder::maxTextBytes,
-             "the save is longer than a restore reads");
-    require (isAccepted (saved.getData(), (int) saved.getSize()), "the save is refused");
+    requireSaveRestoresToItself (saved);
 
-    PreparedProcessor second;
-    second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    require (second.save() == saved, "the save does not restore to itself");
+    editAsAHostAndAUserWould (state, data, size);
+    const auto edited = first.save();
+    requireOneParamPerParameterWithItsValue (edited, state);
+    requireSaveRestoresToItself (edited);
 
     return 0;
 }

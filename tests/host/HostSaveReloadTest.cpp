@@ -135,12 +135,14 @@ TEST_P (HostSaveReload, EverySaveNearTheLargestStateLoadsIntoAFreshInstance)
         scenario.afterRestore (*first);
 
         if (session != nullptr)
+        {
             ASSERT_TRUE (session->waitUntil (
                 [&] {
                     return hosttest::readStateBlock (first->getPluginState())
                         .text.contains ("PRESET_MODIFIED");
                 }))
                 << "the open editor never marked the preset modified";
+        }
 
         const auto saved = hosttest::readStateBlock (first->getPluginState());
         ASSERT_NE (saved.xml, nullptr) << length;
