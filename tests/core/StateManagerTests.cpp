@@ -650,3 +650,25 @@ TEST_F (StateManagerTest, AStateAtTheLimitLoadsAgainAfterEveryValueTakesItsLonge
 
     EXPECT_EQ (other.stateManager->getPresetTree()[StateIds::PRESET_NAME].toString().length(), taken);
 }
+
+// A session saved within 64 KB, as every save used to be, still loads and saves back to itself, also
+// without the modified flag, which later changes could still add.
+TEST_F (StateManagerTest, ASessionSavedWithin64KBStillLoadsAndSavesBackToItself)
+{
+    const auto fresh = save (processor);
+    const auto freshText =
+        juce::String::fromUTF8 (static_cast<const char*> (fresh.getData()) + 8, (int) textBytes (fresh));
+    const auto withName = [&] (int length)
+    {
+        return freshText.replace ("PRESET_NAME=\"INIT\"",
+                                  "PRESET_NAME=\"" + juce::String::repeatedString ("n", length) + "\"");
+    };
+    const auto nameLength = 64 * 1024 - (int) withName (0).getNumBytesAsUTF8();
+    const auto session = stateBlockOf (withName (nameLength));
+    ASSERT_EQ (textBytes (session), 64u * 1024u);
+
+    PluginProcessor other;
+    restore (other, session);
+    EXPECT_EQ (other.stateManager->getPresetTree()[StateIds::PRESET_NAME].toString().length(), nameLength);
+    EXPECT_EQ (save (other), session);
+}
