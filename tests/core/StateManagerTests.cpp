@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 struct StateManagerTest : ::testing::Test
@@ -426,6 +428,25 @@ void restore (PluginProcessor& processor, const juce::MemoryBlock& block)
 
 std::size_t textBytes (const juce::MemoryBlock& block) { return block.getSize() - 9; }
 
+// The largest count of units that a restore takes, found by bisection; takes (count) restores a state
+// holding that many and says whether it was taken. Every unit is at least one byte, so a count as
+// large as what a restore reads is refused. 0 if a single unit is not taken.
+int largestTakenCount (const std::function<bool (int)>& takes)
+{
+    int taken = 1, refused = (int) StateBlockDecoder::maxTextBytes;
+
+    if (!takes (taken) || takes (refused))
+        return 0;
+
+    while (refused - taken > 1)
+    {
+        const auto middle = (taken + refused) / 2;
+        (takes (middle) ? taken : refused) = middle;
+    }
+
+    return taken;
+}
+
 class StateSavedAfterEscaping : public ::testing::TestWithParam<EscapedTextCase>
 {
 protected:
@@ -454,8 +475,8 @@ protected:
                                  : state.getPropertiesTree()["note"].toString();
     }
 
-    // How many units the plug-in takes, found by bisection: a restore either takes the state or
-    // leaves the text held before. 0 if a single unit is not taken.
+    // How many units the plug-in takes: a restore either takes the state or leaves the text held
+    // before.
     int largestAcceptedCount() const
     {
         PluginProcessor processor;
@@ -465,19 +486,7 @@ protected:
             return heldText (*processor.stateManager) == expectedText (count);
         };
 
-        // Every unit is at least one byte, so this many are more than a restore reads.
-        int taken = 1, refused = (int) StateBlockDecoder::maxTextBytes;
-
-        if (!takes (taken) || takes (refused))
-            return 0;
-
-        while (refused - taken > 1)
-        {
-            const auto middle = (taken + refused) / 2;
-            (takes (middle) ? taken : refused) = middle;
-        }
-
-        return taken;
+        return largestTakenCount (takes);
     }
 };
 } // namespace
@@ -621,16 +630,8 @@ TEST_F (StateManagerTest, AStateAtTheLimitLoadsAgainAfterEveryValueTakesItsLonge
         return state.getPresetTree()[StateIds::PRESET_NAME].toString().length() == length;
     };
 
-    int taken = 1, refused = (int) StateBlockDecoder::maxTextBytes;
-    ASSERT_TRUE (takes (taken));
-    ASSERT_FALSE (takes (refused));
-
-    while (refused - taken > 1)
-    {
-        const auto middle = (taken + refused) / 2;
-        (takes (middle) ? taken : refused) = middle;
-    }
-
+    const auto taken = largestTakenCount (takes);
+    ASSERT_GT (taken, 0);
     ASSERT_TRUE (takes (taken));
 
     for (int i = 0; i < ParameterTable::numParameters; ++i)
