@@ -104,3 +104,45 @@ static void BM_FiveChorusPeer (benchmark::State& state)
     reportRealTimeFactor (state);
 }
 BENCHMARK (BM_FiveChorusPeer)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// Host automation of MAX reaching the parameter, as the framework's VST3 client hands each change
+// over on the audio thread (it reads the normalised value first). The plug-in's parameter settles the
+// value on the grid where a round trip through the normalised value keeps it; the peer is a stock
+// parameter of the same range in a stock parameter tree.
+void runParameterChanges (benchmark::State& state, juce::RangedAudioParameter& parameter)
+{
+    int change = 0;
+
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (parameter.getValue());
+        parameter.setValueNotifyingHost (0.5f + 0.45f * std::sin (0.01f * (float) change++));
+    }
+
+    state.SetItemsProcessed (state.iterations());
+}
+} // namespace
+
+static void BM_ParameterChangeVulmerMax (benchmark::State& state)
+{
+    PluginProcessor processor;
+    runParameterChanges (state, *processor.stateManager->getParameter (MAX));
+}
+BENCHMARK (BM_ParameterChangeVulmerMax);
+
+static void BM_ParameterChangeStockPeer (benchmark::State& state)
+{
+    juce::AudioProcessorGraph owner;
+    juce::AudioProcessorValueTreeState tree (
+        owner,
+        nullptr,
+        "PARAMETERS",
+        { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ "MAX", 1 },
+                                                       "max",
+                                                       ParameterTable::parameterRanges[MAX],
+                                                       ParameterTable::parameterDefaults[MAX]) });
+    runParameterChanges (state, *tree.getParameter ("MAX"));
+}
+BENCHMARK (BM_ParameterChangeStockPeer);
