@@ -141,8 +141,8 @@ bool isFiniteFloat (const juce::var& value)
 // the grid (MIN and MAX above about 10 kHz), a grid value can convert to a normalised value that
 // converts back to its neighbour on the grid, so the value would move at every such round trip: a
 // saved session would not load as it was saved. The grid value is therefore settled onto one that the
-// round trip gives back unchanged, a grid step or two away where it moves at all (a few hundredths of
-// a hertz), so that every value a parameter can take comes back as it is.
+// round trip gives back unchanged, at most five grid steps away where it moves at all (0.05 Hz), so
+// that every value a parameter can take comes back as it is.
 constexpr int maxSettleSteps = 16;
 
 float settledOnGrid (const juce::NormalisableRange<float>& tableRange, float value)

@@ -616,6 +616,9 @@ TEST_F (StateManagerTest, AStateAtTheLimitLoadsAgainAfterEveryValueTakesItsLonge
                                 longest[(size_t) i] = value;
                             }
                         });
+
+        // The room a restore leaves for changes counts 23 characters a value.
+        EXPECT_LE (longestText, 23) << ParameterTable::parameterIDs[(size_t) i];
     }
 
     const auto stateNamed = [] (int length)
