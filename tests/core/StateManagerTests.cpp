@@ -428,23 +428,13 @@ void restore (PluginProcessor& processor, const juce::MemoryBlock& block)
 
 std::size_t textBytes (const juce::MemoryBlock& block) { return block.getSize() - 9; }
 
-// The largest count of units that a restore takes, found by bisection; takes (count) restores a state
-// holding that many and says whether it was taken. Every unit is at least one byte, so a count as
-// large as what a restore reads is refused. 0 if a single unit is not taken.
+// The largest count of units that a restore takes; takes (count) restores a state holding that many
+// and says whether it was taken. Every unit is at least one byte, so a count as large as what a
+// restore reads is refused. 0 if a single unit is not taken.
 int largestTakenCount (const std::function<bool (int)>& takes)
 {
-    int taken = 1, refused = (int) StateBlockDecoder::maxTextBytes;
-
-    if (!takes (taken) || takes (refused))
-        return 0;
-
-    while (refused - taken > 1)
-    {
-        const auto middle = (taken + refused) / 2;
-        (takes (middle) ? taken : refused) = middle;
-    }
-
-    return taken;
+    const auto refused = (int) StateBlockDecoder::maxTextBytes;
+    return takes (1) && !takes (refused) ? largestTakenSize (takes, 1, refused) : 0;
 }
 
 class StateSavedAfterEscaping : public ::testing::TestWithParam<EscapedTextCase>

@@ -1,4 +1,5 @@
 #include "EditorSession.h"
+#include "StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -110,16 +111,10 @@ TEST_P (HostSaveReload, EverySaveNearTheLargestStateLoadsIntoAFreshInstance)
 {
     const auto& scenario = GetParam();
 
-    // The longest name the plug-in takes in this state, found by bisection.
-    int taken = 60000, refused = 70000;
-    ASSERT_TRUE (accepts (taken));
-    ASSERT_FALSE (accepts (refused));
-
-    while (refused - taken > 1)
-    {
-        const auto middle = (taken + refused) / 2;
-        (accepts (middle) ? taken : refused) = middle;
-    }
+    // The longest name the plug-in takes in this state.
+    ASSERT_TRUE (accepts (60000));
+    ASSERT_FALSE (accepts (70000));
+    const auto taken = largestTakenSize ([this] (int length) { return accepts (length); }, 60000, 70000);
 
     int accepted = 0, notAccepted = 0;
 
